@@ -14,6 +14,10 @@ namespace quarmont
 namespace
 {
 const juce::Colour emptyWaterfall (0xff0b1220);
+// The frequency grid's labels: their boxes' inset from the plot's left edge and their width.
+constexpr int gridLabelInset = 4;
+constexpr int gridLabelWidth = 38;
+constexpr int borderThickness = 1;
 const juce::Colour background (0xff0e1526);
 constexpr float bypassedAlphaFactor = 0.35f;
 
@@ -31,6 +35,16 @@ BandParameter parameterForTarget (int target)
         case dragLevelMax: return levelMaxParam;
         default:           return numBandParameters;
     }
+}
+
+juce::Colour borderColour() { return white (0.22f); }
+
+/** The part of the plot whose overlay the kept picture can hold: all but the left end, where the
+    grid's labels and the border's left side are. */
+juce::Rectangle<int> rowUniformPart (juce::Rectangle<int> plot)
+{
+    plot.removeFromLeft (gridLabelInset + gridLabelWidth);
+    return plot;
 }
 
 /** The device pixels per logical pixel when that is a whole number, else 0. */
@@ -263,15 +277,22 @@ void SpectrogramComponent::paint (juce::Graphics& g)
     const auto areas = getAreas();
     const auto bands = makeBandOverlay (areas);
 
-    drawWaterfall (g, areas.plot);
-    drawFrequencyGrid (g, areas.plot);
-    drawBandStripes (g, areas.plot, bands);
+    // Where the kept waterfall picture already holds the grid and the band stripes, they are not
+    // drawn again.
+    const auto overlaidPart = drawWaterfall (g, areas.plot, bands);
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (overlaidPart);
+        drawFrequencyGrid (g, areas.plot);
+        drawBandStripes (g, areas.plot, bands);
+    }
+
     drawSelectedBandLabels (g, areas.plot, bands);
     drawLevelColumns (g, areas, bands);
     drawCaptions (g, areas);
 }
 
-void SpectrogramComponent::drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot)
+juce::Rectangle<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands)
 {
     const auto& ring = showAfterGain != 0 ? afterRing : beforeRing;
 
@@ -279,7 +300,7 @@ void SpectrogramComponent::drawWaterfall (juce::Graphics& g, juce::Rectangle<int
     {
         g.fillAll (background);
         g.fillRect (plot);  // the context's colour, black at the start of paint
-        return;
+        return {};
     }
 
     {
@@ -295,19 +316,24 @@ void SpectrogramComponent::drawWaterfall (juce::Graphics& g, juce::Rectangle<int
 
     if (waterfallDrawing == WaterfallDrawing::kept && scale > 0)
     {
-        const auto& picture = keptWaterfallFor (ring, source.getWidth(), scale);
+        const auto overlaidPart = rowUniformPart (plot);
+        const auto* overlay = overlaidPart.isEmpty() ? nullptr : &overlayTablesFor (plot, scale, bands);
+        const auto firstOverlaidColumn = (overlaidPart.getX() - plot.getX()) * scale;
+        const auto& picture = keptWaterfallFor (ring, source.getWidth(), scale, overlay, firstOverlaidColumn);
         g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / (float) scale).translated (plot.getPosition().toFloat()));
-        return;
+        return overlaidPart;
     }
 
     g.drawImage (ring.unrolled(), plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(),
                  source.getX(), source.getY(), source.getWidth(), source.getHeight(), false);
+    return {};
 }
 
-const juce::Image& SpectrogramComponent::keptWaterfallFor (const WaterfallRing& ring, int numColumns, int scale)
+const juce::Image& SpectrogramComponent::keptWaterfallFor (const WaterfallRing& ring, int numColumns, int scale,
+                                                           const PlotOverlayTables* overlay, int firstOverlaidColumn)
 {
-    const KeptWaterfallSource wanted { historyVersion, &ring == &afterRing, numColumns,
-                                       ring.image.getWidth() * scale, ring.image.getHeight() * scale };
+    const KeptWaterfallSource wanted { historyVersion, overlay != nullptr ? overlayVersion : 0, &ring == &afterRing, numColumns,
+                                       ring.image.getWidth() * scale, ring.image.getHeight() * scale, firstOverlaidColumn };
 
     if (wanted == keptSource && keptWaterfall.isValid())
         return keptWaterfall;
@@ -315,15 +341,41 @@ const juce::Image& SpectrogramComponent::keptWaterfallFor (const WaterfallRing& 
     if (keptWaterfall.getWidth() != wanted.width || keptWaterfall.getHeight() != wanted.height)
         keptWaterfall = juce::Image (juce::Image::RGB, wanted.width, wanted.height, false, juce::SoftwareImageType());
 
-    stretch.render (ring, numColumns, ring.image.getWidth(), (float) scale, keptWaterfall);
+    stretch.render (ring, numColumns, ring.image.getWidth(), (float) scale, keptWaterfall, overlay, firstOverlaidColumn);
     keptSource = wanted;
     return keptWaterfall;
 }
 
+const PlotOverlayTables& SpectrogramComponent::overlayTablesFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands)
+{
+    const OverlaySource wanted { bands, selectedBand, scale, plot };
+
+    if (overlayVersion > 0 && wanted == overlaySource)
+        return overlayTables;
+
+    overlayTables.read (plot, scale, { borderColour(), borderThickness }, [this, &bands] (juce::Graphics& g, juce::Rectangle<int> widePlot)
+    {
+        drawFrequencyGrid (g, widePlot);
+        drawBandStripes (g, widePlot, bands);
+    });
+
+    overlaySource = wanted;
+    ++overlayVersion;
+    return overlayTables;
+}
+
+bool SpectrogramComponent::OverlaySource::operator== (const OverlaySource& other) const noexcept
+{
+    // Bitwise, as the tables follow any change at all.
+    return std::memcmp (&bands.records, &other.bands.records, sizeof (bands.records)) == 0
+        && std::memcmp (&bands.factors, &other.bands.factors, sizeof (bands.factors)) == 0
+        && selectedBand == other.selectedBand && scale == other.scale && plot == other.plot;
+}
+
 void SpectrogramComponent::drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<int> plot) const
 {
-    g.setColour (white (0.22f));
-    g.drawRect (plot, 1);
+    g.setColour (borderColour());
+    g.drawRect (plot, borderThickness);
 
     g.setFont (juce::FontOptions (10.5f));
 
@@ -334,7 +386,7 @@ void SpectrogramComponent::drawFrequencyGrid (juce::Graphics& g, juce::Rectangle
         g.drawHorizontalLine (y, (float) plot.getX(), (float) plot.getRight());
         g.setColour (white (0.65f));
         const auto label = frequency >= 1000.0f ? juce::String (frequency / 1000.0f, 1) + "k" : juce::String ((int) frequency);
-        g.drawText (label, plot.getX() + 4, y, 38, 14, juce::Justification::left, false);
+        g.drawText (label, plot.getX() + gridLabelInset, y, gridLabelWidth, 14, juce::Justification::left, false);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/PlotOverlayTables.h"
 #include "editor/SpectrogramGeometry.h"
 #include "editor/WaterfallStretch.h"
 #include "engine/EngineConstants.h"
@@ -89,17 +90,28 @@ private:
         std::array<float, numBands> factors;
     };
 
+    /** What the plot's overlay tables were read for. */
+    struct OverlaySource
+    {
+        BandOverlay bands;
+        int selectedBand = 0, scale = 0;
+        juce::Rectangle<int> plot;
+
+        bool operator== (const OverlaySource& other) const noexcept;
+    };
+
     /** What the kept waterfall picture was stretched from. */
     struct KeptWaterfallSource
     {
-        std::uint64_t history = 0;
+        std::uint64_t history = 0, overlay = 0;
         bool after = false;
-        int numColumns = 0, width = 0, height = 0;
+        int numColumns = 0, width = 0, height = 0, firstOverlaidColumn = 0;
 
         bool operator== (const KeptWaterfallSource& other) const noexcept
         {
-            return history == other.history && after == other.after && numColumns == other.numColumns
-                && width == other.width && height == other.height;
+            return history == other.history && overlay == other.overlay && after == other.after
+                && numColumns == other.numColumns && width == other.width && height == other.height
+                && firstOverlaidColumn == other.firstOverlaidColumn;
         }
     };
 
@@ -109,14 +121,16 @@ private:
     void followZoom();
     void followBandValues();
 
-    void drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot);
+    juce::Rectangle<int> drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands);
     void drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<int> plot) const;
     void drawBandStripes (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands) const;
     void drawSelectedBandLabels (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands) const;
     void drawLevelColumns (juce::Graphics& g, const SpectrogramAreas& areas, const BandOverlay& bands) const;
     void drawCaptions (juce::Graphics& g, const SpectrogramAreas& areas) const;
     void drawValueTag (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& text) const;
-    const juce::Image& keptWaterfallFor (const WaterfallRing& ring, int numColumns, int scale);
+    const juce::Image& keptWaterfallFor (const WaterfallRing& ring, int numColumns, int scale,
+                                         const PlotOverlayTables* overlay, int firstOverlaidColumn);
+    const PlotOverlayTables& overlayTablesFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands);
 
     BandValues readBandValues() const;
     BandOverlay makeBandOverlay (const SpectrogramAreas& areas) const;
@@ -154,6 +168,9 @@ private:
     WaterfallStretch stretch;
     juce::Image keptWaterfall;
     KeptWaterfallSource keptSource;
+    PlotOverlayTables overlayTables;
+    OverlaySource overlaySource;
+    std::uint64_t overlayVersion = 0;  // counts the times the tables were read
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramComponent)
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "editor/PlotOverlayTables.h"
+
 namespace quarmont
 {
 juce::Image WaterfallRing::unrolled() const
@@ -133,11 +135,8 @@ namespace
 // at least four), so each pair is loaded once and only the weight changes along its run. With
 // d = b - a, keep x a + w x b = 256 x a + w x d exactly.
 template <typename Write>
-void forEachRun (const std::vector<WaterfallStretch::Tap>& taps, const juce::uint8* line, int stride, Write&& write)
+void forEachRun (const WaterfallStretch::Tap* tap, const WaterfallStretch::Tap* end, const juce::uint8* line, int stride, Write&& write)
 {
-    const auto* tap = taps.data();
-    const auto* end = tap + taps.size();
-
     while (tap < end)
     {
         const auto first = tap->first;
@@ -154,13 +153,45 @@ void forEachRun (const std::vector<WaterfallStretch::Tap>& taps, const juce::uin
         } while (tap < end && tap->first == first && tap->second == second);
     }
 }
+
+/** A stretched pixel's bytes as they are. */
+struct AsStretched
+{
+    juce::uint8 operator() (int, int value) const noexcept { return (juce::uint8) value; }
+};
+
+/** A stretched pixel's bytes put through the overlay's tables of their row. */
+struct ThroughOverlay
+{
+    const juce::uint8* tables;
+
+    juce::uint8 operator() (int byte, int value) const noexcept { return tables[byte * PlotOverlayTables::levels + value]; }
+};
+
+/** Calls span (begin, end, map) for the target columns of a row before, inside and after the
+    overlay's, each with the map its pixels go through. */
+template <typename Span>
+void forEachOverlaySpan (int width, const WaterfallStretch::RowOverlay& overlay, Span&& span)
+{
+    if (overlay.tables == nullptr)
+    {
+        span (0, width, AsStretched {});
+        return;
+    }
+
+    span (0, overlay.begin, AsStretched {});
+    span (overlay.begin, overlay.rightEdgeBegin, ThroughOverlay { overlay.tables });
+    span (overlay.rightEdgeBegin, overlay.end, ThroughOverlay { overlay.rightEdge });
+    span (overlay.end, width, AsStretched {});
+}
 } // namespace
 
 void WaterfallStretch::stretchRow (const juce::Image::BitmapData& source, int row, std::vector<std::uint16_t>& out) const
 {
     auto* h = out.data();
 
-    forEachRun (columns, source.getLinePointer (row), source.pixelStride, [&h] (const int* base, const int* step, int w)
+    forEachRun (columns.data(), columns.data() + columns.size(), source.getLinePointer (row), source.pixelStride,
+                [&h] (const int* base, const int* step, int w)
     {
         h[0] = (std::uint16_t) (base[0] * subPixels + w * step[0]);
         h[1] = (std::uint16_t) (base[1] * subPixels + w * step[1]);
@@ -169,19 +200,42 @@ void WaterfallStretch::stretchRow (const juce::Image::BitmapData& source, int ro
     });
 }
 
-void WaterfallStretch::stretchRowToPixels (const juce::Image::BitmapData& source, int row, juce::uint8* out) const
+void WaterfallStretch::stretchRowToPixels (const juce::Image::BitmapData& source, int row, juce::uint8* out, RowOverlay overlay) const
 {
-    // The two-tap average with JUCE's rounding, (128 + keep x a + w x b) >> 8, as a + (128 + w x d) >> 8.
-    forEachRun (columns, source.getLinePointer (row), source.pixelStride, [&out] (const int* base, const int* step, int w)
+    const auto* line = source.getLinePointer (row);
+    const auto stride = source.pixelStride;
+
+    forEachOverlaySpan ((int) columns.size(), overlay, [&] (int begin, int end, auto map)
     {
-        out[0] = (juce::uint8) (base[0] + ((128 + w * step[0]) >> 8));
-        out[1] = (juce::uint8) (base[1] + ((128 + w * step[1]) >> 8));
-        out[2] = (juce::uint8) (base[2] + ((128 + w * step[2]) >> 8));
-        out += 3;
+        auto* pixel = out + begin * 3;
+
+        // The two-tap average with JUCE's rounding, (128 + keep x a + w x b) >> 8, as a + (128 + w x d) >> 8.
+        forEachRun (columns.data() + begin, columns.data() + end, line, stride, [&pixel, map] (const int* base, const int* step, int w)
+        {
+            pixel[0] = map (0, base[0] + ((128 + w * step[0]) >> 8));
+            pixel[1] = map (1, base[1] + ((128 + w * step[1]) >> 8));
+            pixel[2] = map (2, base[2] + ((128 + w * step[2]) >> 8));
+            pixel += 3;
+        });
     });
 }
 
-void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target)
+void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight,
+                                  juce::uint8* out, int numPixels, RowOverlay overlay)
+{
+    const auto keep = (std::uint32_t) subPixels - weight;
+
+    forEachOverlaySpan (numPixels, overlay, [&] (int begin, int end, auto map)
+    {
+        // The four-tap average with JUCE's rounding: (128 x 256 + sum of weight x value) >> 16.
+        for (auto i = (size_t) begin * 3; i < (size_t) end * 3; i += 3)
+            for (int byte = 0; byte < 3; ++byte)
+                out[i + (size_t) byte] = map (byte, (int) ((32768u + keep * upper[i + (size_t) byte] + weight * lower[i + (size_t) byte]) >> 16));
+    });
+}
+
+void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
+                               const PlotOverlayTables* overlay, int firstOverlaidColumn)
 {
     const auto targetWidth = target.getWidth();
     const auto targetHeight = target.getHeight();
@@ -191,6 +245,9 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
 
     columns = horizontalTaps (ring, numColumns, plotWidth, scale, targetWidth);
     const auto rows = verticalTaps (ring.image.getHeight(), scale, targetHeight);
+    const auto overlaid = overlay != nullptr && overlay->getNumRows() == targetHeight;
+    const auto rightEdgeBegin = juce::jmax (0, targetWidth - (overlaid ? overlay->getRightEdgeWidth() : 0));
+    firstOverlaidColumn = juce::jlimit (0, rightEdgeBegin, firstOverlaidColumn);
 
     const juce::Image::BitmapData source (ring.image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest (target, juce::Image::BitmapData::writeOnly);
@@ -205,11 +262,13 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
     {
         const auto& tap = rows[(size_t) y];
         auto* out = dest.getLinePointer (y);
+        const auto rowOverlay = overlaid ? RowOverlay { overlay->row (y), overlay->rightEdgeRow (y), firstOverlaidColumn, rightEdgeBegin, targetWidth }
+                                         : RowOverlay {};
 
         if (tap.weight == 0)
         {
             // A row that takes one source row alone (every row at scale 1): one pass, straight to bytes.
-            stretchRowToPixels (source, tap.first, out);
+            stretchRowToPixels (source, tap.first, out, rowOverlay);
             continue;
         }
 
@@ -234,14 +293,8 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
             lowerSource = tap.second;
         }
 
-        const auto* a = upperRow.data();
-        const auto* b = tap.second == upperSource ? upperRow.data() : lowerRow.data();
-        const auto w = tap.weight;
-        const auto keep = (std::uint32_t) subPixels - w;
-
-        // The four-tap average with JUCE's rounding: (128 x 256 + sum of weight x value) >> 16.
-        for (size_t i = 0; i < values; ++i)
-            out[i] = (juce::uint8) ((32768u + keep * a[i] + w * b[i]) >> 16);
+        const auto* lower = tap.second == upperSource ? upperRow.data() : lowerRow.data();
+        blendRows (upperRow.data(), lower, tap.weight, out, targetWidth, rowOverlay);
     }
 }
 } // namespace quarmont

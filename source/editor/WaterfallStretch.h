@@ -7,6 +7,8 @@
 
 namespace quarmont
 {
+class PlotOverlayTables;
+
 /** The waterfall's history: one RGB image per view whose columns are used as a ring, so that a
     new column costs one column of writes instead of scrolling the whole image. Both views share
     the ring position, since each tick writes both or neither. */
@@ -36,8 +38,12 @@ class WaterfallStretch
 public:
     /** Fills target, an RGB image of the plot's size in device pixels (plot size x scale), with
         the newest numColumns columns of the ring stretched over a plot of plotWidth x ring height
-        logical pixels drawn at the given device scale. */
-    void render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target);
+        logical pixels drawn at the given device scale. With an overlay, each stretched pixel from
+        the target column firstOverlaidColumn on is then put through the overlay's tables for its
+        row (its right-edge tables at the right end), which gives what drawing the overlay over it
+        would. */
+    void render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
+                 const PlotOverlayTables* overlay = nullptr, int firstOverlaidColumn = 0);
 
     /** One target pixel's two source columns (or one target row's two source rows). */
     struct Tap
@@ -46,11 +52,21 @@ public:
         std::uint32_t weight;   // of the second, in 1/256
     };
 
+    /** Where in a target row the overlay's tables apply, and which. */
+    struct RowOverlay
+    {
+        const juce::uint8* tables = nullptr;     // null: the row is left as stretched
+        const juce::uint8* rightEdge = nullptr;
+        int begin = 0, rightEdgeBegin = 0, end = 0; // target columns: tables, then right-edge tables
+    };
+
 private:
     static std::vector<Tap> horizontalTaps (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, int targetWidth);
     static std::vector<Tap> verticalTaps (int sourceHeight, float scale, int targetHeight);
     void stretchRow (const juce::Image::BitmapData& source, int row, std::vector<std::uint16_t>& out) const;
-    void stretchRowToPixels (const juce::Image::BitmapData& source, int row, juce::uint8* out) const;
+    void stretchRowToPixels (const juce::Image::BitmapData& source, int row, juce::uint8* out, RowOverlay overlay) const;
+    static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight,
+                           juce::uint8* out, int numPixels, RowOverlay overlay);
 
     std::vector<Tap> columns;
     std::vector<std::uint16_t> upperRow, lowerRow;  // source rows stretched horizontally, in 1/256 units
