@@ -3,6 +3,12 @@
 #include <cstring>
 
 #include "editor/PlotOverlayTables.h"
+#include "engine/VectorClones.h"
+
+#if (defined (__x86_64__) || defined (__i386__)) && (defined (__GNUC__) || defined (__clang__))
+ #define QUARMONT_STRETCH_WITH_SSSE3 1
+ #include <immintrin.h>
+#endif
 
 namespace quarmont
 {
@@ -77,8 +83,7 @@ constexpr int subPixels = 256;
 constexpr int centreOffset = -128;
 } // namespace
 
-std::vector<WaterfallStretch::Tap> WaterfallStretch::horizontalTaps (const WaterfallRing& ring, int numColumns, int plotWidth,
-                                                                     float scale, int targetWidth)
+std::vector<WaterfallStretch::Tap> WaterfallStretch::horizontalTaps (int numColumns, int plotWidth, float scale, int targetWidth)
 {
     std::vector<Tap> taps ((size_t) targetWidth);
     const auto sourcePerTarget = (float) numColumns / ((float) plotWidth * scale);
@@ -93,12 +98,12 @@ std::vector<WaterfallStretch::Tap> WaterfallStretch::horizontalTaps (const Water
 
         if (k >= 0 && k < numColumns - 1)
         {
-            tap = { ring.columnOf (k, numColumns), ring.columnOf (k + 1, numColumns), (std::uint32_t) (position & 255) };
+            tap = { k, k + 1, (std::uint32_t) (position & 255) };
         }
         else
         {
             // Past either end the outermost column is repeated, unfiltered.
-            const auto column = ring.columnOf (juce::jlimit (0, numColumns - 1, k), numColumns);
+            const auto column = juce::jlimit (0, numColumns - 1, k);
             tap = { column, column, 0 };
         }
     }
@@ -129,20 +134,36 @@ std::vector<WaterfallStretch::Tap> WaterfallStretch::verticalTaps (int sourceHei
     return taps;
 }
 
+//==============================================================================
 namespace
 {
+constexpr int bytesPerPixel = 3;
+constexpr int pixelsPerBlock = 4;
+constexpr int bytesPerBlock = pixelsPerBlock * bytesPerPixel;
+constexpr int vectorBytes = 16;
+constexpr juce::uint8 noByte = 0x80;  // a shuffle index that gives 0
+
+bool canShuffleBytes() noexcept
+{
+   #if QUARMONT_STRETCH_WITH_SSSE3
+    return __builtin_cpu_supports ("ssse3");
+   #else
+    return false;
+   #endif
+}
+
 // Neighbouring target pixels mostly sample the same two source pixels (a column is stretched over
 // at least four), so each pair is loaded once and only the weight changes along its run. With
 // d = b - a, keep x a + w x b = 256 x a + w x d exactly.
 template <typename Write>
-void forEachRun (const WaterfallStretch::Tap* tap, const WaterfallStretch::Tap* end, const juce::uint8* line, int stride, Write&& write)
+void forEachRun (const WaterfallStretch::Tap* tap, const WaterfallStretch::Tap* end, const juce::uint8* line, Write&& write)
 {
     while (tap < end)
     {
         const auto first = tap->first;
         const auto second = tap->second;
-        const auto* a = line + first * stride;
-        const auto* b = line + second * stride;
+        const auto* a = line + first * bytesPerPixel;
+        const auto* b = line + second * bytesPerPixel;
         const int base[3] { a[0], a[1], a[2] };
         const int step[3] { b[0] - a[0], b[1] - a[1], b[2] - a[2] };
 
@@ -154,84 +175,195 @@ void forEachRun (const WaterfallStretch::Tap* tap, const WaterfallStretch::Tap* 
     }
 }
 
-/** A stretched pixel's bytes as they are. */
-struct AsStretched
+#if QUARMONT_STRETCH_WITH_SSSE3
+/** Runs the blocks' two-tap weighted sums, (256 - w) x a + w x b for every byte, sixteen bytes at a
+    time (of which each block's twelve count; what lands after them is written over by the next
+    block), and hands each block's two halves of 16-bit sums to done. The sums stay below 65536,
+    so 16-bit lanes hold them exactly. */
+template <typename Done>
+[[gnu::target ("ssse3"), gnu::always_inline]] inline
+void sumBlocks (const WaterfallStretch::Block* block, const WaterfallStretch::Block* end, const juce::uint8* shown, Done&& done) noexcept
 {
-    juce::uint8 operator() (int, int value) const noexcept { return (juce::uint8) value; }
-};
+    const auto zero = _mm_setzero_si128();
+    const auto whole = _mm_set1_epi16 (256);
+
+    for (; block < end; ++block)
+    {
+        const auto window = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (shown + block->sourceByte));
+        const auto a = _mm_shuffle_epi8 (window, _mm_load_si128 (reinterpret_cast<const __m128i*> (block->first)));
+        const auto b = _mm_shuffle_epi8 (window, _mm_load_si128 (reinterpret_cast<const __m128i*> (block->second)));
+        const auto wLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (block->weight));
+        const auto wHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (block->weight + 8));
+
+        const auto sum = [&] (__m128i aHalf, __m128i bHalf, __m128i w)
+        {
+            return _mm_add_epi16 (_mm_mullo_epi16 (aHalf, _mm_sub_epi16 (whole, w)), _mm_mullo_epi16 (bHalf, w));
+        };
+
+        done (sum (_mm_unpacklo_epi8 (a, zero), _mm_unpacklo_epi8 (b, zero), wLow),
+              sum (_mm_unpackhi_epi8 (a, zero), _mm_unpackhi_epi8 (b, zero), wHigh));
+    }
+}
+
+/** The two-tap average of every byte of the blocks, with JUCE's rounding: (128 + sum) >> 8. */
+[[gnu::target ("ssse3")]]
+void stretchBlocks (const WaterfallStretch::Block* block, const WaterfallStretch::Block* end,
+                    const juce::uint8* shown, juce::uint8* out) noexcept
+{
+    const auto half = _mm_set1_epi16 (128);
+
+    sumBlocks (block, end, shown, [&out, half] (__m128i low, __m128i high)
+    {
+        const auto average = _mm_packus_epi16 (_mm_srli_epi16 (_mm_add_epi16 (low, half), 8),
+                                               _mm_srli_epi16 (_mm_add_epi16 (high, half), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), average);
+        out += bytesPerBlock;
+    });
+}
+
+/** The blocks' sums themselves, in 1/256 units, for the rows that are blended with their neighbours. */
+[[gnu::target ("ssse3")]]
+void stretchBlocks (const WaterfallStretch::Block* block, const WaterfallStretch::Block* end,
+                    const juce::uint8* shown, std::uint16_t* out) noexcept
+{
+    sumBlocks (block, end, shown, [&out] (__m128i low, __m128i high)
+    {
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), low);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 8), high);
+        out += bytesPerBlock;
+    });
+}
+#endif
 
 /** A stretched pixel's bytes put through the overlay's tables of their row. */
-struct ThroughOverlay
+void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables) noexcept
 {
-    const juce::uint8* tables;
+    constexpr auto levels = PlotOverlayTables::levels;
 
-    juce::uint8 operator() (int byte, int value) const noexcept { return tables[byte * PlotOverlayTables::levels + value]; }
-};
-
-/** Calls span (begin, end, map) for the target columns of a row before, inside and after the
-    overlay's, each with the map its pixels go through. */
-template <typename Span>
-void forEachOverlaySpan (int width, const WaterfallStretch::RowOverlay& overlay, Span&& span)
-{
-    if (overlay.tables == nullptr)
+    for (int i = 0; i < numPixels; ++i, from += bytesPerPixel, to += bytesPerPixel)
     {
-        span (0, width, AsStretched {});
-        return;
+        to[0] = tables[from[0]];
+        to[1] = tables[levels + from[1]];
+        to[2] = tables[2 * levels + from[2]];
     }
-
-    span (0, overlay.begin, AsStretched {});
-    span (overlay.begin, overlay.rightEdgeBegin, ThroughOverlay { overlay.tables });
-    span (overlay.rightEdgeBegin, overlay.end, ThroughOverlay { overlay.rightEdge });
-    span (overlay.end, width, AsStretched {});
 }
 } // namespace
 
-void WaterfallStretch::stretchRow (const juce::Image::BitmapData& source, int row, std::vector<std::uint16_t>& out) const
+std::vector<WaterfallStretch::Block> WaterfallStretch::makeBlocks (const std::vector<Tap>& taps)
 {
-    auto* h = out.data();
+    std::vector<Block> blocks (taps.size() / pixelsPerBlock);
 
-    forEachRun (columns.data(), columns.data() + columns.size(), source.getLinePointer (row), source.pixelStride,
-                [&h] (const int* base, const int* step, int w)
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        auto& block = blocks[i];
+        const auto* tap = taps.data() + i * pixelsPerBlock;
+        const auto firstColumn = tap[0].first;  // the taps walk through the source from left to right
+        block.sourceByte = firstColumn * bytesPerPixel;
+        std::fill (std::begin (block.first), std::end (block.first), noByte);
+        std::fill (std::begin (block.second), std::end (block.second), noByte);
+        std::fill (std::begin (block.weight), std::end (block.weight), std::uint16_t {});
+
+        for (int pixel = 0; pixel < pixelsPerBlock; ++pixel)
+            for (int byte = 0; byte < bytesPerPixel; ++byte)
+            {
+                const auto index = pixel * bytesPerPixel + byte;
+                const auto first = (tap[pixel].first - firstColumn) * bytesPerPixel + byte;
+                const auto second = (tap[pixel].second - firstColumn) * bytesPerPixel + byte;
+
+                // Only a stretch of more than 1.3 target pixels per column keeps four pixels' sources
+                // within sixteen bytes; the display's is at least four.
+                if (first < 0 || second >= vectorBytes)
+                    return {};
+
+                block.first[index] = (juce::uint8) first;
+                block.second[index] = (juce::uint8) second;
+                block.weight[index] = (std::uint16_t) tap[pixel].weight;
+            }
+    }
+
+    return blocks;
+}
+
+void WaterfallStretch::unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns)
+{
+    // The shown columns, oldest first, so that the taps index them directly.
+    const auto oldest = ring.columnOf (0, numColumns);
+    const auto beforeWrap = juce::jmin (numColumns, ring.image.getWidth() - oldest);
+    std::memcpy (shown.data(), source.getPixelPointer (oldest, row), (size_t) (beforeWrap * bytesPerPixel));
+    std::memcpy (shown.data() + beforeWrap * bytesPerPixel, source.getLinePointer (row), (size_t) ((numColumns - beforeWrap) * bytesPerPixel));
+}
+
+void WaterfallStretch::stretchShownRow (juce::uint8* out) const
+{
+    size_t done = 0;
+
+   #if QUARMONT_STRETCH_WITH_SSSE3
+    if (! blocks.empty())
+    {
+        stretchBlocks (blocks.data(), blocks.data() + blocks.size(), shown.data(), out);
+        done = blocks.size() * pixelsPerBlock;
+    }
+   #endif
+
+    // The two-tap average with JUCE's rounding, (128 + keep x a + w x b) >> 8, as a + (128 + w x d) >> 8.
+    auto* pixel = out + done * bytesPerPixel;
+
+    forEachRun (columns.data() + done, columns.data() + columns.size(), shown.data(), [&pixel] (const int* base, const int* step, int w)
+    {
+        pixel[0] = (juce::uint8) (base[0] + ((128 + w * step[0]) >> 8));
+        pixel[1] = (juce::uint8) (base[1] + ((128 + w * step[1]) >> 8));
+        pixel[2] = (juce::uint8) (base[2] + ((128 + w * step[2]) >> 8));
+        pixel += bytesPerPixel;
+    });
+}
+
+void WaterfallStretch::stretchShownRow (std::vector<std::uint16_t>& out) const
+{
+    size_t done = 0;
+
+   #if QUARMONT_STRETCH_WITH_SSSE3
+    if (! blocks.empty())
+    {
+        stretchBlocks (blocks.data(), blocks.data() + blocks.size(), shown.data(), out.data());
+        done = blocks.size() * pixelsPerBlock;
+    }
+   #endif
+
+    auto* h = out.data() + done * bytesPerPixel;
+
+    forEachRun (columns.data() + done, columns.data() + columns.size(), shown.data(), [&h] (const int* base, const int* step, int w)
     {
         h[0] = (std::uint16_t) (base[0] * subPixels + w * step[0]);
         h[1] = (std::uint16_t) (base[1] * subPixels + w * step[1]);
         h[2] = (std::uint16_t) (base[2] * subPixels + w * step[2]);
-        h += 3;
+        h += bytesPerPixel;
     });
 }
 
-void WaterfallStretch::stretchRowToPixels (const juce::Image::BitmapData& source, int row, juce::uint8* out, RowOverlay overlay) const
-{
-    const auto* line = source.getLinePointer (row);
-    const auto stride = source.pixelStride;
-
-    forEachOverlaySpan ((int) columns.size(), overlay, [&] (int begin, int end, auto map)
-    {
-        auto* pixel = out + begin * 3;
-
-        // The two-tap average with JUCE's rounding, (128 + keep x a + w x b) >> 8, as a + (128 + w x d) >> 8.
-        forEachRun (columns.data() + begin, columns.data() + end, line, stride, [&pixel, map] (const int* base, const int* step, int w)
-        {
-            pixel[0] = map (0, base[0] + ((128 + w * step[0]) >> 8));
-            pixel[1] = map (1, base[1] + ((128 + w * step[1]) >> 8));
-            pixel[2] = map (2, base[2] + ((128 + w * step[2]) >> 8));
-            pixel += 3;
-        });
-    });
-}
-
-void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight,
-                                  juce::uint8* out, int numPixels, RowOverlay overlay)
+QUARMONT_VECTOR_CLONES
+void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels)
 {
     const auto keep = (std::uint32_t) subPixels - weight;
 
-    forEachOverlaySpan (numPixels, overlay, [&] (int begin, int end, auto map)
+    // The four-tap average with JUCE's rounding: (128 x 256 + sum of weight x value) >> 16.
+    for (size_t i = 0; i < (size_t) numPixels * bytesPerPixel; ++i)
+        out[i] = (juce::uint8) ((32768u + keep * upper[i] + weight * lower[i]) >> 16);
+}
+
+void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay)
+{
+    if (overlay.tables == nullptr)
     {
-        // The four-tap average with JUCE's rounding: (128 x 256 + sum of weight x value) >> 16.
-        for (auto i = (size_t) begin * 3; i < (size_t) end * 3; i += 3)
-            for (int byte = 0; byte < 3; ++byte)
-                out[i + (size_t) byte] = map (byte, (int) ((32768u + keep * upper[i + (size_t) byte] + weight * lower[i + (size_t) byte]) >> 16));
-    });
+        std::memcpy (out, stretchedRow, (size_t) numPixels * bytesPerPixel);
+        return;
+    }
+
+    const auto offset = [] (int pixel) { return (size_t) pixel * bytesPerPixel; };
+    std::memcpy (out, stretchedRow, offset (overlay.begin));
+    throughTables (stretchedRow + offset (overlay.begin), out + offset (overlay.begin), overlay.rightEdgeBegin - overlay.begin, overlay.tables);
+    throughTables (stretchedRow + offset (overlay.rightEdgeBegin), out + offset (overlay.rightEdgeBegin),
+                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge);
+    std::memcpy (out + offset (overlay.end), stretchedRow + offset (overlay.end), offset (numPixels - overlay.end));
 }
 
 void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
@@ -240,61 +372,71 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
     const auto targetWidth = target.getWidth();
     const auto targetHeight = target.getHeight();
 
-    if (! ring.image.isValid() || numColumns < 1 || plotWidth < 1 || targetWidth < 1 || targetHeight < 1)
+    if (! ring.image.isValid() || numColumns < 1 || numColumns > ring.image.getWidth() || plotWidth < 1
+        || targetWidth < 1 || targetHeight < 1)
         return;
 
-    columns = horizontalTaps (ring, numColumns, plotWidth, scale, targetWidth);
+    columns = horizontalTaps (numColumns, plotWidth, scale, targetWidth);
+    blocks = canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
     const auto rows = verticalTaps (ring.image.getHeight(), scale, targetHeight);
+
     const auto overlaid = overlay != nullptr && overlay->getNumRows() == targetHeight;
     const auto rightEdgeBegin = juce::jmax (0, targetWidth - (overlaid ? overlay->getRightEdgeWidth() : 0));
     firstOverlaidColumn = juce::jlimit (0, rightEdgeBegin, firstOverlaidColumn);
 
     const juce::Image::BitmapData source (ring.image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest (target, juce::Image::BitmapData::writeOnly);
-    jassert (dest.pixelStride == 3);
+    jassert (source.pixelStride == bytesPerPixel && dest.pixelStride == bytesPerPixel);
 
-    const auto values = (size_t) targetWidth * 3;
-    upperRow.resize (values);
-    lowerRow.resize (values);
+    // Room after the last pixel for the vector steps' whole sixteen bytes.
+    shown.resize ((size_t) numColumns * bytesPerPixel + vectorBytes);
+    stretched.resize ((size_t) targetWidth * bytesPerPixel + vectorBytes);
+    upperRow.resize ((size_t) targetWidth * bytesPerPixel + vectorBytes);
+    lowerRow.resize (upperRow.size());
     int upperSource = -1, lowerSource = -1;
 
     for (int y = 0; y < targetHeight; ++y)
     {
         const auto& tap = rows[(size_t) y];
-        auto* out = dest.getLinePointer (y);
         const auto rowOverlay = overlaid ? RowOverlay { overlay->row (y), overlay->rightEdgeRow (y), firstOverlaidColumn, rightEdgeBegin, targetWidth }
                                          : RowOverlay {};
 
         if (tap.weight == 0)
         {
             // A row that takes one source row alone (every row at scale 1): one pass, straight to bytes.
-            stretchRowToPixels (source, tap.first, out, rowOverlay);
-            continue;
+            unrollShownColumns (ring, source, tap.first, numColumns);
+            stretchShownRow (stretched.data());
         }
-
-        // Target rows walk down the source, so each source row is stretched once.
-        if (tap.first != upperSource)
+        else
         {
-            if (tap.first == lowerSource)
+            // Target rows walk down the source, so each source row is stretched once.
+            if (tap.first != upperSource)
             {
-                std::swap (upperRow, lowerRow);
-                std::swap (upperSource, lowerSource);
+                if (tap.first == lowerSource)
+                {
+                    std::swap (upperRow, lowerRow);
+                    std::swap (upperSource, lowerSource);
+                }
+                else
+                {
+                    unrollShownColumns (ring, source, tap.first, numColumns);
+                    stretchShownRow (upperRow);
+                    upperSource = tap.first;
+                }
             }
-            else
+
+            if (tap.second != lowerSource && tap.second != upperSource)
             {
-                stretchRow (source, tap.first, upperRow);
-                upperSource = tap.first;
+                unrollShownColumns (ring, source, tap.second, numColumns);
+                stretchShownRow (lowerRow);
+                lowerSource = tap.second;
             }
+
+            const auto* lower = tap.second == upperSource ? upperRow.data() : lowerRow.data();
+            blendRows (upperRow.data(), lower, tap.weight, stretched.data(), targetWidth);
         }
 
-        if (tap.second != lowerSource && tap.second != upperSource)
-        {
-            stretchRow (source, tap.second, lowerRow);
-            lowerSource = tap.second;
-        }
-
-        const auto* lower = tap.second == upperSource ? upperRow.data() : lowerRow.data();
-        blendRows (upperRow.data(), lower, tap.weight, out, targetWidth, rowOverlay);
+        applyOverlay (stretched.data(), dest.getLinePointer (y), targetWidth, rowOverlay);
     }
 }
 } // namespace quarmont

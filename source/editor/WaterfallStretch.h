@@ -45,30 +45,47 @@ public:
     void render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
                  const PlotOverlayTables* overlay = nullptr, int firstOverlaidColumn = 0);
 
-    /** One target pixel's two source columns (or one target row's two source rows). */
+    /** One target pixel's two source columns (counted from the oldest column shown), or one target
+        row's two source rows. */
     struct Tap
     {
-        int first, second;      // the two source columns or rows
+        int first, second;
         std::uint32_t weight;   // of the second, in 1/256
     };
 
     /** Where in a target row the overlay's tables apply, and which. */
     struct RowOverlay
     {
-        const juce::uint8* tables = nullptr;     // null: the row is left as stretched
+        const juce::uint8* tables = nullptr;         // null: the row is left as stretched
         const juce::uint8* rightEdge = nullptr;
-        int begin = 0, rightEdgeBegin = 0, end = 0; // target columns: tables, then right-edge tables
+        int begin = 0, rightEdgeBegin = 0, end = 0;  // target columns: tables, then right-edge tables
+    };
+
+    /** Four neighbouring target pixels done as one vector step: where the source bytes they need
+        begin in the shown row, which of the sixteen bytes from there each of their twelve bytes
+        takes as its two ends, and each byte's weight of the second end. */
+    struct Block
+    {
+        int sourceByte;
+        alignas (16) std::uint8_t first[16];
+        alignas (16) std::uint8_t second[16];
+        alignas (16) std::uint16_t weight[16];
     };
 
 private:
-    static std::vector<Tap> horizontalTaps (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, int targetWidth);
+    static std::vector<Tap> horizontalTaps (int numColumns, int plotWidth, float scale, int targetWidth);
     static std::vector<Tap> verticalTaps (int sourceHeight, float scale, int targetHeight);
-    void stretchRow (const juce::Image::BitmapData& source, int row, std::vector<std::uint16_t>& out) const;
-    void stretchRowToPixels (const juce::Image::BitmapData& source, int row, juce::uint8* out, RowOverlay overlay) const;
-    static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight,
-                           juce::uint8* out, int numPixels, RowOverlay overlay);
+    static std::vector<Block> makeBlocks (const std::vector<Tap>& taps);
+
+    void unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns);
+    void stretchShownRow (juce::uint8* out) const;
+    void stretchShownRow (std::vector<std::uint16_t>& out) const;
+    static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels);
+    static void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay);
 
     std::vector<Tap> columns;
+    std::vector<Block> blocks;  // the columns four at a time, where the processor can shuffle bytes
+    std::vector<juce::uint8> shown, stretched;  // a source row's shown columns, oldest first; a target row before the overlay
     std::vector<std::uint16_t> upperRow, lowerRow;  // source rows stretched horizontally, in 1/256 units
 };
 } // namespace quarmont
