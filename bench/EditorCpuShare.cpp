@@ -2,12 +2,17 @@
 // meets it. The built Quarmont.vst3 is loaded through JUCE's VST3 hosting (the host tool's code),
 // its editor is shown under the X display, and a second thread plays noise in real time in blocks
 // of 512 at 48 kHz. For each window state the message thread's CPU time over a stretch of wall
-// time is printed as a share of one core, with the window closed for comparison.
+// time is printed as a share of one core, with the window closed for comparison, and beside it
+// the pictures per second the window actually showed, counted from outside by the X server's
+// DAMAGE extension: a window that skips frames on a busy machine would otherwise look cheaper.
+// While measuring, the message loop sleeps until something happens, as a host's loop does.
 //
-//   quarmont-editor-cpu [--plugin PATH] [--seconds S]
+//   quarmont-editor-cpu [--plugin PATH] [--seconds S] [--only closed|default|large|scale2]
 //
+// --only measures one window state (and the closed window to compare with), for a profiler.
 // Run it under a virtual X server (xvfb-run -a) and with nothing else competing for the cores.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -15,8 +20,9 @@
 #include <iostream>
 #include <thread>
 
-#include "hosting/PluginHost.h"
+#include "WindowRepaintCounter.h"
 #include "XErrorTolerance.h"
+#include "hosting/PluginHost.h"
 
 namespace
 {
@@ -69,18 +75,35 @@ double threadCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
-/** The message thread's share of a core while it runs the message loop for the given time. */
-double messageThreadShare (double seconds)
+struct Figures
 {
+    double share = 0.0;            // of one core, by the message thread
+    double framesPerSecond = -1.0; // pictures the window showed; negative when not counted
+};
+
+/** The message thread's share of a core while it runs the message loop for the given time, and
+    the window's pictures per second meanwhile when there is a counter. */
+Figures measureStretch (double seconds, const quarmont::bench::WindowRepaintCounter* repaints)
+{
+    const auto counting = repaints != nullptr && repaints->isCounting();
+    const auto repaintsStart = counting ? repaints->getRepaints() : 0;
     const auto cpuStart = threadCpuSeconds();
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-    quarmont::hosting::pumpMessages ((int) (seconds * 1000.0));
+    quarmont::hosting::runMessageLoopOnEvents ((int) (seconds * 1000.0));
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
-    return (threadCpuSeconds() - cpuStart) / wall;
+
+    Figures figures;
+    figures.share = (threadCpuSeconds() - cpuStart) / wall;
+
+    if (counting)
+        figures.framesPerSecond = (double) (repaints->getRepaints() - repaintsStart) / wall;
+
+    return figures;
 }
 
 struct WindowState
 {
+    const char* key; // for --only
     const char* name;
     bool open;
     int width, height;
@@ -88,7 +111,7 @@ struct WindowState
 };
 
 /** Opens the window in the given state (if any), lets it settle, and measures. */
-double measure (juce::AudioPluginInstance& instance, const WindowState& state, bool withAudio, double seconds)
+Figures measure (juce::AudioPluginInstance& instance, const WindowState& state, bool withAudio, double seconds)
 {
     std::unique_ptr<RealTimeAudio> audio;
 
@@ -96,6 +119,7 @@ double measure (juce::AudioPluginInstance& instance, const WindowState& state, b
         audio = std::make_unique<RealTimeAudio> (instance);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<quarmont::bench::WindowRepaintCounter> repaints; // destroyed before the window
 
     if (state.open)
     {
@@ -104,7 +128,7 @@ double measure (juce::AudioPluginInstance& instance, const WindowState& state, b
         if (editor == nullptr)
         {
             std::cerr << "The plug-in has no editor\n";
-            return 0.0;
+            return {};
         }
 
         quarmont::testing::tolerateXErrors();
@@ -114,6 +138,13 @@ double measure (juce::AudioPluginInstance& instance, const WindowState& state, b
 
         editor->addToDesktop (0);
         editor->setVisible (true);
+
+        // Counting starts with the host's window; the plug-in's view, made inside it shortly
+        // after, is picked up as it appears.
+        if (auto* peer = editor->getPeer())
+            repaints = std::make_unique<quarmont::bench::WindowRepaintCounter> (
+                (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+
         quarmont::hosting::pumpMessages (300);
 
         if (state.width > 0)
@@ -122,19 +153,36 @@ double measure (juce::AudioPluginInstance& instance, const WindowState& state, b
 
     // Opening, resizing and the first pictures are not what a user keeps paying for.
     quarmont::hosting::pumpMessages (1500);
-    const auto share = messageThreadShare (seconds);
+    const auto figures = measureStretch (seconds, repaints.get());
 
     if (editor != nullptr)
-        std::cout << "    (" << state.name << ": host window " << editor->getWidth() << " x " << editor->getHeight() << ")\n";
+    {
+        std::cout << "    (" << state.name << (withAudio ? ", audio" : ", no audio") << ": host window "
+                  << editor->getWidth() << " x " << editor->getHeight();
 
+        if (repaints != nullptr && repaints->isCounting())
+            std::cout << ", repaints counted on " << repaints->getNumWindowsWatched() << " X windows";
+        else
+            std::cout << ", no X DAMAGE extension to count repaints with";
+
+        std::cout << ")\n";
+    }
+
+    repaints = nullptr;
     editor = nullptr;
     quarmont::hosting::pumpMessages (200);
-    return share;
+    return figures;
 }
 
 juce::String percent (double share)
 {
     return juce::String (share * 100.0, 1) + " %";
+}
+
+juce::String frames (const Figures& figures)
+{
+    return figures.framesPerSecond < 0.0 ? juce::String ("frames: n/a")
+                                         : juce::String (figures.framesPerSecond, 1) + " frames/s";
 }
 } // namespace
 
@@ -142,6 +190,12 @@ int main (int argc, char* argv[])
 {
     juce::File bundle { QUARMONT_VST3_BUNDLE };
     double seconds = 8.0;
+    juce::String only;
+
+    const WindowState states[] { { "closed", "closed", false, 0, 0, 1.0f },
+                                 { "default", "1140 x 760 (default)", true, 0, 0, 1.0f },
+                                 { "large", "2280 x 1520", true, 2280, 1520, 1.0f },
+                                 { "scale2", "1140 x 760 at content scale 2", true, 0, 0, 2.0f } };
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -151,6 +205,15 @@ int main (int argc, char* argv[])
             bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
         else if (option == "--seconds")
             seconds = juce::jmax (1.0, juce::String (argv[i + 1]).getDoubleValue());
+        else if (option == "--only")
+            only = argv[i + 1];
+    }
+
+    if (only.isNotEmpty()
+        && std::none_of (std::begin (states), std::end (states), [&] (const auto& s) { return only == s.key; }))
+    {
+        std::cerr << "--only takes closed, default, large or scale2\n";
+        return 1;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -164,41 +227,42 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    const WindowState states[] { { "closed", false, 0, 0, 1.0f },
-                                 { "1140 x 760 (default)", true, 0, 0, 1.0f },
-                                 { "2280 x 1520", true, 2280, 1520, 1.0f },
-                                 { "1140 x 760 at content scale 2", true, 0, 0, 2.0f } };
-
     std::cout << "Message thread's share of one core, " << seconds << " s per figure, " << bundle.getFullPathName() << "\n";
     double closed[2] {};
     juce::StringArray rows;
+    constexpr int nameWidth = 32, cellWidth = 52;
 
     for (const auto& state : states)
     {
-        double shares[2] {};
+        // The closed window is always measured: the others are told as what they add to it.
+        if (only.isNotEmpty() && state.open && only != state.key)
+            continue;
+
+        Figures figures[2];
 
         for (int withAudio = 1; withAudio >= 0; --withAudio)
-            shares[withAudio] = measure (*instance, state, withAudio != 0, seconds);
+            figures[withAudio] = measure (*instance, state, withAudio != 0, seconds);
 
         if (! state.open)
         {
-            closed[0] = shares[0];
-            closed[1] = shares[1];
+            closed[0] = figures[0].share;
+            closed[1] = figures[1].share;
         }
 
         const auto cell = [&] (int withAudio)
         {
-            const auto share = shares[withAudio];
-            return (state.open ? percent (share - closed[withAudio]) + " beyond closed (" + percent (share) + ")"
+            const auto share = figures[withAudio].share;
+            return (state.open ? percent (share - closed[withAudio]) + " beyond closed (" + percent (share) + "), "
+                                     + frames (figures[withAudio])
                                : percent (share))
-                .paddedRight (' ', 34);
+                .paddedRight (' ', cellWidth);
         };
 
-        rows.add (juce::String (state.name).paddedRight (' ', 32) + cell (1) + cell (0));
+        rows.add ((juce::String (state.name).paddedRight (' ', nameWidth) + cell (1) + cell (0)).trimEnd());
     }
 
-    std::cout << "\n" << juce::String ("window").paddedRight (' ', 32) << juce::String ("audio playing").paddedRight (' ', 34)
-              << "no audio, nothing changing\n";
+    std::cout << "\n" << juce::String ("window").paddedRight (' ', nameWidth)
+              << juce::String ("audio playing").paddedRight (' ', cellWidth) << "no audio, nothing changing\n";
 
     for (const auto& row : rows)
         std::cout << row << "\n";

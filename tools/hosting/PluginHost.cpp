@@ -5,11 +5,52 @@
 
 #include <cstring>
 
+#if JUCE_LINUX || JUCE_BSD
+// JUCE's Linux message loop, which its own plug-in client calls to wait on the host's behalf:
+// with false it dispatches one thing, blocking in the run loop's poll until there is one. JUCE
+// declares it only inside its modules (JUCE 8 moved it into juce::detail).
+namespace juce
+{
+#if JUCE_MAJOR_VERSION >= 8
+namespace detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace detail
+#else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+#endif
+} // namespace juce
+#endif
+
 namespace quarmont::hosting
 {
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void runMessageLoopOnEvents (int milliseconds)
+{
+#if JUCE_LINUX || JUCE_BSD
+    struct WakeUp final : juce::Timer
+    {
+        void timerCallback() override {}
+    } wakeUp;
+
+    wakeUp.startTimerHz (10);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+#if JUCE_MAJOR_VERSION >= 8
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+#else
+        juce::dispatchNextMessageOnSystemQueue (false);
+#endif
+    }
+#else
+    pumpMessages (milliseconds);
+#endif
 }
 
 namespace

@@ -11,6 +11,16 @@ namespace quarmont::hosting
     can deliver what it posts asynchronously, such as its reported latency. */
 void pumpMessages (int milliseconds);
 
+/** Runs the message loop of the calling (message) thread for a while the way a host's own loop
+    does: asleep in the run loop's poll until an X event, a posted message or another watched file
+    descriptor wakes it. pumpMessages instead looks every millisecond when nothing is pending
+    (JUCE's runDispatchLoopUntil on Linux), a thousand wake-ups a second that no DAW pays and that
+    cost about 1 % of a core on their own, more than an idle window should. So that the loop can
+    notice that its time is up when nothing else happens, a timer of its own wakes it ten times a
+    second, as the timers of a DAW's own interface would; measuring a run with nothing open tells
+    that cost apart. Returns up to a tenth of a second after the time given. */
+void runMessageLoopOnEvents (int milliseconds);
+
 /** Loads the first plug-in class of a .vst3 bundle through JUCE's VST3 hosting, sets it to the
     given channel count (1 or 2, in and out), prepares it and pumps the message loop. Must run on
     the message thread. Returns null and fills error on failure. */
