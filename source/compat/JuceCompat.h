@@ -38,8 +38,37 @@ private:
 
 #endif
 
+#if JUCE_LINUX || JUCE_BSD
+// JUCE's Linux message loop, on which its own plug-in client waits on a host's behalf. JUCE
+// declares it only inside its modules, JUCE 8 in juce::detail.
+namespace juce
+{
+ #if JUCE_MAJOR_VERSION >= 8
+namespace detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace detail
+ #else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+ #endif
+} // namespace juce
+#endif
+
 namespace quarmont::compat
 {
+#if JUCE_LINUX || JUCE_BSD
+/** Dispatches one message, waiting in JUCE's run loop until there is one, as a host's event loop
+    does (not polling). */
+inline void dispatchNextMessageWaiting()
+{
+ #if JUCE_MAJOR_VERSION >= 8
+    juce::detail::dispatchNextMessageOnSystemQueue (false);
+ #else
+    juce::dispatchNextMessageOnSystemQueue (false);
+ #endif
+}
+#endif
+
 /** A writer of integer samples in the given format onto the stream. When the writer is made, it
     owns the stream and the pointer is left empty; when it cannot be made (nullptr), the stream
     stays with the caller. JUCE 8 takes the settings as AudioFormatWriterOptions and deprecates the

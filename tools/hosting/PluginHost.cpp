@@ -5,23 +5,6 @@
 
 #include <cstring>
 
-#if JUCE_LINUX || JUCE_BSD
-// JUCE's Linux message loop, which its own plug-in client calls to wait on the host's behalf:
-// with false it dispatches one thing, blocking in the run loop's poll until there is one. JUCE
-// declares it only inside its modules (JUCE 8 moved it into juce::detail).
-namespace juce
-{
-#if JUCE_MAJOR_VERSION >= 8
-namespace detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace detail
-#else
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-#endif
-} // namespace juce
-#endif
-
 namespace quarmont::hosting
 {
 void pumpMessages (int milliseconds)
@@ -41,13 +24,7 @@ void runMessageLoopOnEvents (int milliseconds)
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-#if JUCE_MAJOR_VERSION >= 8
-        juce::detail::dispatchNextMessageOnSystemQueue (false);
-#else
-        juce::dispatchNextMessageOnSystemQueue (false);
-#endif
-    }
+        compat::dispatchNextMessageWaiting();
 #else
     pumpMessages (milliseconds);
 #endif
