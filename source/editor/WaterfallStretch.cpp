@@ -1,5 +1,6 @@
 #include "editor/WaterfallStretch.h"
 
+#include <array>
 #include <cstring>
 
 #include "editor/PlotOverlayTables.h"
@@ -235,8 +236,8 @@ void stretchBlocks (const WaterfallStretch::Block* block, const WaterfallStretch
 }
 #endif
 
-/** A stretched pixel's bytes put through the overlay's tables of their row. */
-void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables) noexcept
+/** Stretched pixels' bytes put through the overlay's tables of their row, one byte at a time. */
+void throughTablesByByte (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables) noexcept
 {
     constexpr auto levels = PlotOverlayTables::levels;
 
@@ -246,6 +247,81 @@ void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, con
         to[1] = tables[levels + from[1]];
         to[2] = tables[2 * levels + from[2]];
     }
+}
+
+#if QUARMONT_STRETCH_WITH_SSSE3
+bool canLookUpBytesInVectors() noexcept
+{
+    return __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
+}
+
+/** Which bytes of a 64-byte chunk of pixels belong to each channel, for each of the three ways the
+    chunk can start: the pattern moves on by one byte per chunk, as 64 leaves 1 when divided by 3. */
+constexpr std::array<std::array<std::uint64_t, 3>, 3> chunkChannelMasks()
+{
+    std::array<std::array<std::uint64_t, 3>, 3> masks {};
+
+    for (int shift = 0; shift < 3; ++shift)
+        for (int byte = 0; byte < 64; ++byte)
+            masks[(size_t) shift][(size_t) ((byte + shift) % 3)] |= std::uint64_t { 1 } << byte;
+
+    return masks;
+}
+
+/** The same, 64 bytes at a time where the processor looks bytes up in vectors (AVX-512 VBMI):
+    each of the three 256-entry tables is held in four registers and read with two 128-entry
+    lookups, and every byte takes the result of its own channel's table. */
+[[gnu::target ("avx512f,avx512bw,avx512vbmi")]]
+void throughTablesByVector (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables) noexcept
+{
+    constexpr auto levels = PlotOverlayTables::levels;
+    constexpr int chunk = 64;
+    __m512i table[3][4];
+
+    for (int channel = 0; channel < bytesPerPixel; ++channel)
+        for (int quarter = 0; quarter < 4; ++quarter)
+            table[channel][quarter] = _mm512_loadu_si512 (tables + channel * levels + quarter * chunk);
+
+    static constexpr auto ofChannel = chunkChannelMasks();
+    const auto bytes = numPixels * bytesPerPixel;
+    int done = 0;
+
+    for (int shift = 0; done + chunk <= bytes; done += chunk, shift = (shift + 1) % 3)
+    {
+        const auto values = _mm512_loadu_si512 (from + done);
+        const auto upperHalf = _mm512_movepi8_mask (values);  // values of 128 and more
+        auto result = _mm512_setzero_si512();
+
+        for (int channel = 0; channel < bytesPerPixel; ++channel)
+        {
+            const auto lower = _mm512_permutex2var_epi8 (table[channel][0], values, table[channel][1]);
+            const auto upper = _mm512_permutex2var_epi8 (table[channel][2], values, table[channel][3]);
+            const auto looked = _mm512_mask_blend_epi8 (upperHalf, lower, upper);
+            result = _mm512_mask_blend_epi8 ((__mmask64) ofChannel[(size_t) shift][(size_t) channel], result, looked);
+        }
+
+        _mm512_storeu_si512 (to + done, result);
+    }
+
+    // done is a multiple of 3 bytes only every third chunk; the rest goes byte by byte, each with its channel.
+    for (; done < bytes; ++done)
+        to[done] = tables[(done % bytesPerPixel) * levels + from[done]];
+}
+#endif
+
+/** Stretched pixels' bytes put through the overlay's tables of their row. */
+void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables, bool vectors) noexcept
+{
+   #if QUARMONT_STRETCH_WITH_SSSE3
+    static const auto vectorLookUp = canLookUpBytesInVectors();
+
+    if (vectors && vectorLookUp)
+        return throughTablesByVector (from, to, numPixels, tables);
+   #else
+    juce::ignoreUnused (vectors);
+   #endif
+
+    throughTablesByByte (from, to, numPixels, tables);
 }
 } // namespace
 
@@ -350,7 +426,7 @@ void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_
         out[i] = (juce::uint8) ((32768u + keep * upper[i] + weight * lower[i]) >> 16);
 }
 
-void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay)
+void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const
 {
     if (overlay.tables == nullptr)
     {
@@ -360,9 +436,10 @@ void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint
 
     const auto offset = [] (int pixel) { return (size_t) pixel * bytesPerPixel; };
     std::memcpy (out, stretchedRow, offset (overlay.begin));
-    throughTables (stretchedRow + offset (overlay.begin), out + offset (overlay.begin), overlay.rightEdgeBegin - overlay.begin, overlay.tables);
+    throughTables (stretchedRow + offset (overlay.begin), out + offset (overlay.begin), overlay.rightEdgeBegin - overlay.begin,
+                   overlay.tables, vectorInstructions);
     throughTables (stretchedRow + offset (overlay.rightEdgeBegin), out + offset (overlay.rightEdgeBegin),
-                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge);
+                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge, vectorInstructions);
     std::memcpy (out + offset (overlay.end), stretchedRow + offset (overlay.end), offset (numPixels - overlay.end));
 }
 
@@ -377,7 +454,7 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
         return;
 
     columns = horizontalTaps (numColumns, plotWidth, scale, targetWidth);
-    blocks = canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
+    blocks = vectorInstructions && canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
     const auto rows = verticalTaps (ring.image.getHeight(), scale, targetHeight);
 
     const auto overlaid = overlay != nullptr && overlay->getNumRows() == targetHeight;

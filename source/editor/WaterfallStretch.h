@@ -45,6 +45,10 @@ public:
     void render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
                  const PlotOverlayTables* overlay = nullptr, int firstOverlaidColumn = 0);
 
+    /** Whether to use the processor's vector instructions where it has them (the default); they
+        give the same bytes as the plain code. */
+    void setUseVectorInstructions (bool shouldUse) noexcept { vectorInstructions = shouldUse; }
+
     /** One target pixel's two source columns (counted from the oldest column shown), or one target
         row's two source rows. */
     struct Tap
@@ -81,8 +85,9 @@ private:
     void stretchShownRow (juce::uint8* out) const;
     void stretchShownRow (std::vector<std::uint16_t>& out) const;
     static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels);
-    static void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay);
+    void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const;
 
+    bool vectorInstructions = true;
     std::vector<Tap> columns;
     std::vector<Block> blocks;  // the columns four at a time, where the processor can shuffle bytes
     std::vector<juce::uint8> shown, stretched;  // a source row's shown columns, oldest first; a target row before the overlay
