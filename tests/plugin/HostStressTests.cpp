@@ -1,6 +1,7 @@
-// What real hosts do to a plug-in, through the built Quarmont.vst3: any block size, any sample
-// rate, endless prepare/release cycles, automation from another thread, state and editors while
-// audio runs on its own thread. In all of it the output must stay finite and the latency exact.
+// What real hosts do to a plug-in, through the built Quarmont.vst3 (and its editor through the
+// Quarmont.lv2 as well): any block size, any sample rate, endless prepare/release cycles,
+// automation from another thread, state and editors while audio runs on its own thread. In all
+// of it the output must stay finite and the latency exact.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "hosting/PluginHost.h"
 #include "support/AllocationCounter.h"
 #include "XErrorTolerance.h"
+#include "plugin/HostedBundles.h"
+#include "support/MessageLoop.h"
 
 namespace
 {
@@ -233,7 +236,13 @@ TEST (HostStress, StateSavedAndRestoredWhileAudioRuns)
               << audio.blocks.load() << " audio blocks on another\n";
 }
 
-TEST (HostStress, EditorOpenedAndClosedWhileAudioRuns)
+// The editor of either format, as each host embeds it: VST3's view, or LV2's X11 UI through
+// JUCE's X embedding, whose messages must not outlive it (cmake/XEmbedFixes.cmake).
+class HostStressEachFormat : public quarmont::testing::EachBundle {};
+INSTANTIATE_TEST_SUITE_P (EachFormat, HostStressEachFormat, ::testing::ValuesIn (quarmont::testing::hostedBundles),
+                          quarmont::testing::formatOf);
+
+TEST_P (HostStressEachFormat, EditorOpenedAndClosedWhileAudioRuns)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
@@ -242,19 +251,31 @@ TEST (HostStress, EditorOpenedAndClosedWhileAudioRuns)
 
     for (int i = 0; i < openings; ++i)
     {
+        // Under a bare Xvfb (no window manager, so no WM_STATE atom) JUCE's LV2 hosting raises an X
+        // error as it creates the editor. The plug-in's own JUCE installs its X error handlers as
+        // its window opens (the LV2 UI's only once shown) and, as it closes, may put back Xlib's
+        // default one, which ends the process on any error: ours goes back after each.
+        quarmont::testing::tolerateXErrors();
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        quarmont::testing::tolerateXErrors();
         editor->addToDesktop (0);
         editor->setVisible (true);
+        quarmont::testing::tolerateXErrors();
+
+        // The host's window takes the plug-in's own size: an empty one would mean no UI inside.
+        EXPECT_TRUE (quarmont::testing::runMessagesUntil ([&] { return editor->getWidth() >= 900 && editor->getHeight() >= 600; }))
+            << GetParam().format << " opening " << i << ": " << editor->getWidth() << " x " << editor->getHeight();
         quarmont::hosting::pumpMessages (40);
+
         editor = nullptr;
-        quarmont::hosting::pumpMessages (5);
+        quarmont::testing::tolerateXErrors();
+        // Whatever the closed editor left queued runs now, before the next one opens.
+        ASSERT_TRUE (quarmont::testing::deliverPendingMessages()) << GetParam().format << " opening " << i;
     }
 
     audio.stop();
     EXPECT_EQ (audio.unsoundSamples.load(), 0);
-    std::cout << "[ stress   ] " << openings << " editor windows opened and closed during "
+    std::cout << "[ stress   ] " << GetParam().format << ": " << openings << " editor windows opened and closed during "
               << audio.blocks.load() << " audio blocks\n";
 }
 
