@@ -47,7 +47,8 @@ public:
     std::function<void()> onBandBypassChanged;
 
     /** How paint puts the waterfall on the plot: from the kept picture, stretched once per new
-        column, zoom or size (the default), or by drawing the history scaled at every paint (the
+        column, zoom, size or band change with the grid and the band stripes already in it (the
+        default), or by drawing the history scaled and the overlay over it at every paint (the
         plain way, which the kept picture matches; also what fractional display scales get). */
     enum class WaterfallDrawing { kept, plain };
     void setWaterfallDrawing (WaterfallDrawing drawing);
