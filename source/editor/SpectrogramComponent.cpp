@@ -6,6 +6,7 @@
 #include "compat/JuceCompat.h"
 #include "editor/BandColour.h"
 #include "editor/ParameterIdSearch.h"
+#include "engine/ExactFloat.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 
@@ -213,29 +214,45 @@ bool SpectrogramComponent::takeNewestSpectrum()
     if (! processor.getSpectrumSnapshot (before, after, lastSpectrumSerial))
         return false;
 
-    pushSpectrumColumn (beforeRing, before);
-    pushSpectrumColumn (afterRing, after);
+    const auto& bins = binsOfRows (beforeRing.image.getHeight());
+    pushSpectrumColumn (beforeRing, before, bins);
+    pushSpectrumColumn (afterRing, after, bins);
     ++historyVersion;
     return true;
 }
 
-void SpectrogramComponent::pushSpectrumColumn (WaterfallRing& ring, const float* values)
+const std::vector<int>& SpectrogramComponent::binsOfRows (int height)
+{
+    // Each row's bin needs a power; they change only with the height and the sample rate.
+    const auto sampleRate = juce::jmax (1.0, processor.getSampleRate());
+
+    if ((int) rowBins.size() != height || ! isExactly (sampleRate, rowBinsSampleRate))
+    {
+        rowBins.resize ((size_t) juce::jmax (0, height));
+
+        for (int row = 0; row < height; ++row)
+            rowBins[(size_t) row] = spectrumBinForRow (row, height, sampleRate);
+
+        rowBinsSampleRate = sampleRate;
+    }
+
+    return rowBins;
+}
+
+void SpectrogramComponent::pushSpectrumColumn (WaterfallRing& ring, const float* values, const std::vector<int>& bins)
 {
     auto& image = ring.image;
 
-    if (! image.isValid() || image.getWidth() <= 1 || image.getHeight() <= 0)
+    if (! image.isValid() || image.getWidth() <= 1 || image.getHeight() <= 0 || (int) bins.size() != image.getHeight())
         return;
 
     // The ring moves on by one column instead of the whole image moving left by one.
-    const auto width = image.getWidth();
     const auto height = image.getHeight();
-    ring.newestColumn = (ring.newestColumn + 1) % width;
-
-    const auto sampleRate = juce::jmax (1.0, processor.getSampleRate());
+    ring.newestColumn = (ring.newestColumn + 1) % image.getWidth();
     const juce::Image::BitmapData column (image, ring.newestColumn, 0, 1, height, juce::Image::BitmapData::writeOnly);
 
     for (int row = 0; row < height; ++row)
-        column.setPixelColour (0, row, spectrumColour (values[spectrumBinForRow (row, height, sampleRate)]));
+        column.setPixelColour (0, row, spectrumColour (values[bins[(size_t) row]]));
 }
 
 void SpectrogramComponent::followZoom()

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -118,7 +119,8 @@ private:
 
     void updateImages();
     bool takeNewestSpectrum();
-    void pushSpectrumColumn (WaterfallRing& ring, const float* values);
+    const std::vector<int>& binsOfRows (int height);
+    void pushSpectrumColumn (WaterfallRing& ring, const float* values, const std::vector<int>& bins);
     void followZoom();
     void followBandValues();
 
@@ -163,6 +165,8 @@ private:
     BandValues valuesSeen;
     bool anyValuesSeen = false;
     int columnsShown = 0;
+    std::vector<int> rowBins;          // the display bin of each waterfall row
+    double rowBinsSampleRate = 0.0;    // ... at this sample rate
     std::uint64_t historyVersion = 0;  // counts new columns and new images
 
     WaterfallDrawing waterfallDrawing = WaterfallDrawing::kept;
