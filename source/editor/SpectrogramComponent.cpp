@@ -15,12 +15,12 @@ namespace quarmont
 namespace
 {
 const juce::Colour emptyWaterfall (0xff0b1220);
+const juce::Colour background (0xff0e1526);
+constexpr float bypassedAlphaFactor = 0.35f;
+constexpr int borderThickness = 1;
 // The frequency grid's labels: their boxes' inset from the plot's left edge and their width.
 constexpr int gridLabelInset = 4;
 constexpr int gridLabelWidth = 38;
-constexpr int borderThickness = 1;
-const juce::Colour background (0xff0e1526);
-constexpr float bypassedAlphaFactor = 0.35f;
 
 juce::Colour white (float alpha) { return juce::Colours::white.withAlpha (alpha); }
 

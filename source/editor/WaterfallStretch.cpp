@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "editor/PlotOverlayTables.h"
 #include "engine/VectorClones.h"
 
 #if (defined (__x86_64__) || defined (__i386__)) && (defined (__GNUC__) || defined (__clang__))
- #define QUARMONT_STRETCH_WITH_SSSE3 1
+ #define QUARMONT_STRETCH_WITH_X86_INTRINSICS 1
  #include <immintrin.h>
 #endif
 
@@ -146,7 +147,7 @@ constexpr juce::uint8 noByte = 0x80;  // a shuffle index that gives 0
 
 bool canShuffleBytes() noexcept
 {
-   #if QUARMONT_STRETCH_WITH_SSSE3
+   #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
     return __builtin_cpu_supports ("ssse3");
    #else
     return false;
@@ -176,7 +177,7 @@ void forEachRun (const WaterfallStretch::Tap* tap, const WaterfallStretch::Tap* 
     }
 }
 
-#if QUARMONT_STRETCH_WITH_SSSE3
+#if QUARMONT_STRETCH_WITH_X86_INTRINSICS
 /** Runs the blocks' two-tap weighted sums, (256 - w) x a + w x b for every byte, sixteen bytes at a
     time (of which each block's twelve count; what lands after them is written over by the next
     block), and hands each block's two halves of 16-bit sums to done. The sums stay below 65536,
@@ -249,7 +250,7 @@ void throughTablesByByte (const juce::uint8* from, juce::uint8* to, int numPixel
     }
 }
 
-#if QUARMONT_STRETCH_WITH_SSSE3
+#if QUARMONT_STRETCH_WITH_X86_INTRINSICS
 bool canLookUpBytesInVectors() noexcept
 {
     return __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
@@ -312,7 +313,7 @@ void throughTablesByVector (const juce::uint8* from, juce::uint8* to, int numPix
 /** Stretched pixels' bytes put through the overlay's tables of their row. */
 void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables, bool vectors) noexcept
 {
-   #if QUARMONT_STRETCH_WITH_SSSE3
+   #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
     static const auto vectorLookUp = canLookUpBytesInVectors();
 
     if (vectors && vectorLookUp)
@@ -369,11 +370,12 @@ void WaterfallStretch::unrollShownColumns (const WaterfallRing& ring, const juce
     std::memcpy (shown.data() + beforeWrap * bytesPerPixel, source.getLinePointer (row), (size_t) ((numColumns - beforeWrap) * bytesPerPixel));
 }
 
-void WaterfallStretch::stretchShownRow (juce::uint8* out) const
+template <typename Sample>
+void WaterfallStretch::stretchShownRow (Sample* out) const
 {
     size_t done = 0;
 
-   #if QUARMONT_STRETCH_WITH_SSSE3
+   #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
     if (! blocks.empty())
     {
         stretchBlocks (blocks.data(), blocks.data() + blocks.size(), shown.data(), out);
@@ -381,38 +383,21 @@ void WaterfallStretch::stretchShownRow (juce::uint8* out) const
     }
    #endif
 
-    // The two-tap average with JUCE's rounding, (128 + keep x a + w x b) >> 8, as a + (128 + w x d) >> 8.
     auto* pixel = out + done * bytesPerPixel;
 
     forEachRun (columns.data() + done, columns.data() + columns.size(), shown.data(), [&pixel] (const int* base, const int* step, int w)
     {
-        pixel[0] = (juce::uint8) (base[0] + ((128 + w * step[0]) >> 8));
-        pixel[1] = (juce::uint8) (base[1] + ((128 + w * step[1]) >> 8));
-        pixel[2] = (juce::uint8) (base[2] + ((128 + w * step[2]) >> 8));
+        for (int byte = 0; byte < bytesPerPixel; ++byte)
+        {
+            // Bytes: the two-tap average with JUCE's rounding, (128 + keep x a + w x b) >> 8, as
+            // a + (128 + w x d) >> 8. Sums for blending with the next row: keep x a + w x b itself.
+            if constexpr (std::is_same_v<Sample, juce::uint8>)
+                pixel[byte] = (Sample) (base[byte] + ((128 + w * step[byte]) >> 8));
+            else
+                pixel[byte] = (Sample) (base[byte] * subPixels + w * step[byte]);
+        }
+
         pixel += bytesPerPixel;
-    });
-}
-
-void WaterfallStretch::stretchShownRow (std::vector<std::uint16_t>& out) const
-{
-    size_t done = 0;
-
-   #if QUARMONT_STRETCH_WITH_SSSE3
-    if (! blocks.empty())
-    {
-        stretchBlocks (blocks.data(), blocks.data() + blocks.size(), shown.data(), out.data());
-        done = blocks.size() * pixelsPerBlock;
-    }
-   #endif
-
-    auto* h = out.data() + done * bytesPerPixel;
-
-    forEachRun (columns.data() + done, columns.data() + columns.size(), shown.data(), [&h] (const int* base, const int* step, int w)
-    {
-        h[0] = (std::uint16_t) (base[0] * subPixels + w * step[0]);
-        h[1] = (std::uint16_t) (base[1] * subPixels + w * step[1]);
-        h[2] = (std::uint16_t) (base[2] * subPixels + w * step[2]);
-        h += bytesPerPixel;
     });
 }
 
@@ -497,7 +482,7 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
                 else
                 {
                     unrollShownColumns (ring, source, tap.first, numColumns);
-                    stretchShownRow (upperRow);
+                    stretchShownRow (upperRow.data());
                     upperSource = tap.first;
                 }
             }
@@ -505,7 +490,7 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
             if (tap.second != lowerSource && tap.second != upperSource)
             {
                 unrollShownColumns (ring, source, tap.second, numColumns);
-                stretchShownRow (lowerRow);
+                stretchShownRow (lowerRow.data());
                 lowerSource = tap.second;
             }
 

@@ -82,8 +82,10 @@ private:
     static std::vector<Block> makeBlocks (const std::vector<Tap>& taps);
 
     void unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns);
-    void stretchShownRow (juce::uint8* out) const;
-    void stretchShownRow (std::vector<std::uint16_t>& out) const;
+    /** The shown row stretched over a target row: as bytes, or as 16-bit sums in 1/256 units for
+        the rows blended with their neighbours. */
+    template <typename Sample>
+    void stretchShownRow (Sample* out) const;
     static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels);
     void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const;
 
