@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "WindowRepaintCounter.h"
-#include "XErrorTolerance.h"
+#include "support/XErrorTolerance.h"
 #include "hosting/PluginHost.h"
 
 namespace

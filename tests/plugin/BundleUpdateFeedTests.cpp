@@ -12,8 +12,8 @@
 #include "hosting/PluginHost.h"
 #include "support/LocalNetworkOnly.h"
 #include "support/LocalTlsOrigin.h"
-#include "ScreenPixels.h"
-#include "XErrorTolerance.h"
+#include "support/ScreenPixels.h"
+#include "support/XErrorTolerance.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include "hosting/PluginHost.h"
 #include "support/AllocationCounter.h"
-#include "XErrorTolerance.h"
+#include "support/XErrorTolerance.h"
 #include "plugin/HostedBundles.h"
 #include "support/MessageLoop.h"
 

@@ -11,7 +11,7 @@
 #include "hosting/PluginHost.h"
 #include "support/LocalHttpServer.h"
 #include "support/LocalNetworkOnly.h"
-#include "XErrorTolerance.h"
+#include "support/XErrorTolerance.h"
 
 namespace
 {

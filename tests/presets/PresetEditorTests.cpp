@@ -3,7 +3,7 @@
 
 #include "PresetTestSupport.h"
 
-#include "../plugin/XErrorTolerance.h"
+#include "support/XErrorTolerance.h"
 #include "support/MessageLoop.h"
 
 using namespace quarmont;
