@@ -16,11 +16,14 @@
 #    Each is kept only where it belongs.
 # 4. The program presets in manifest.ttl store the program number under a property of the
 #    plug-in's own that is described nowhere; it is described in the manifest as well.
+# 5. The UI paints black beneath a scaled editor on every repaint (cmake/EditorBackdropMend.cmake).
 #
 # Each text mend is applied to a copy of the client only where JUCE's original text is found; a
 # client that is not recognised is built as it is, and the configure says so. The mended copy
 # defines quarmont_lv2_client_mended, which the module's link requires, so that JUCE's own client
 # cannot be compiled instead without the build failing.
+
+include(${CMAKE_CURRENT_LIST_DIR}/EditorBackdropMend.cmake)
 
 set(QUARMONT_LV2_MAINTAINER_HOMEPAGE "https://${QUARMONT_MAKER_WEB_HOST}/")
 
@@ -95,13 +98,15 @@ function(quarmont_apply_lv2_client_fixes)
         {
             os << "<" << getPresetUri (i) << ">\n"]==]
         "the program presets")
+    quarmont_editor_backdrop_replacement(editor backdrop)
+    quarmont_lv2_replace(client "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" "${backdrop}" "the editor's backdrop")
 
     string(APPEND client "\nextern \"C\" { int quarmont_lv2_client_mended = 1; }\n")
     quarmont_write_if_changed("${client_copy}/juce_audio_plugin_client_LV2_mended.cpp" "${client}")
     set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY
                  INTERFACE_SOURCES "${client_copy}/juce_audio_plugin_client_LV2_mended.cpp")
     target_link_options(Quarmont_LV2 PRIVATE "LINKER:--require-defined=quarmont_lv2_client_mended")
-    message(STATUS "Quarmont: LV2 client mended (URI ${QUARMONT_LV2_URI}, maintainer, UI features, program property)")
+    message(STATUS "Quarmont: LV2 client mended (URI ${QUARMONT_LV2_URI}, maintainer, UI features, program property, editor backdrop)")
 endfunction()
 
 quarmont_apply_lv2_client_fixes()

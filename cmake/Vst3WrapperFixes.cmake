@@ -1,4 +1,4 @@
-# Two faults of JUCE's VST3 client wrapper that reach our users, mended in a copy of the wrapper
+# Faults of JUCE's VST3 client wrapper that reach our users, mended in a copy of the wrapper
 # that the Quarmont_VST3 target compiles instead of the original:
 #
 # 1. The wrapper sizes its scratch buffers from the maxSamplesPerBlock a host announces in
@@ -14,6 +14,8 @@
 #    ValueTree::readFromData (a deeply nested one overflows the stack). JUCE 7.0.5 and 8.0.12
 #    both. The copy takes a trailer only when its size fits, and its private data only in the
 #    shape the wrapper writes; anything else is ignored and the plug-in's own block restored.
+# 4. The wrapper paints black beneath a scaled editor on every repaint; the copy leaves out what
+#    an opaque editor covers (cmake/EditorBackdropMend.cmake).
 #
 # The wrapper is found in either layout: JUCE 7 keeps it in VST3/juce_VST3_Wrapper.cpp (included
 # by juce_audio_plugin_client_VST3.cpp), JUCE 8 in juce_audio_plugin_client_VST3.cpp itself.
@@ -30,22 +32,8 @@
 set(quarmont_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(quarmont_patched_root "${CMAKE_BINARY_DIR}/patched-juce")
 
-# Reading one of JUCE's files makes the configure depend on it: a changed JUCE is mended again.
-function(quarmont_read_juce_file path out_content)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
-    file(READ "${path}" content)
-    set(${out_content} "${content}" PARENT_SCOPE)
-endfunction()
-
-function(quarmont_write_if_changed path content)
-    if(EXISTS "${path}")
-        file(READ "${path}" existing)
-        if(existing STREQUAL content)
-            return()
-        endif()
-    endif()
-    file(WRITE "${path}" "${content}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/JuceModuleMends.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/EditorBackdropMend.cmake)
 
 # Grows the wrapper's scratch buffers when a block is larger than announced; returns the wrapper
 # relative to juce_audio_plugin_client, or nothing when no known wrapper has the expected code.
@@ -77,6 +65,7 @@ function(quarmont_mend_wrapper_buffers out_relative_path)
 
         string(REPLACE "${anchor}" "${growBuffers}${anchor}" wrapper "${wrapper}")
         quarmont_mend_state_trailer(wrapper)
+        quarmont_mend_vst3_editor_backdrop(wrapper)
         string(APPEND wrapper "
 // Quarmont: the build's proof that this mended copy is what was compiled, with the mended header.
 #if defined (QUARMONT_EXPECT_MENDED_VST3_COMMON) && ! defined (QUARMONT_VST3_COMMON_MENDED)
@@ -207,6 +196,21 @@ function(quarmont_mend_state_trailer wrapper_variable)
     string(REPLACE "${trailerLookup}" "${trailerCheck}" wrapper "${wrapper}")
     set(${wrapper_variable} "${wrapper}" PARENT_SCOPE)
     message(STATUS "Quarmont: VST3 wrapper mended to check its state trailer's size and shape")
+endfunction()
+
+# Leaves out the black beneath an opaque editor (cmake/EditorBackdropMend.cmake).
+function(quarmont_mend_vst3_editor_backdrop wrapper_variable)
+    set(wrapper "${${wrapper_variable}}")
+    string(FIND "${wrapper}" "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" position)
+    if(position EQUAL -1)
+        message(WARNING "Quarmont: the VST3 wrapper's editor backdrop is not the code this project knows; left as it is.")
+        return()
+    endif()
+
+    quarmont_editor_backdrop_replacement(pluginEditor replacement)
+    string(REPLACE "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" "${replacement}" wrapper "${wrapper}")
+    set(${wrapper_variable} "${wrapper}" PARENT_SCOPE)
+    message(STATUS "Quarmont: VST3 wrapper mended to paint no black beneath an opaque editor")
 endfunction()
 
 # Replaces the per-call copy of the channel mapping with a reference, in a copy of the header

@@ -56,6 +56,8 @@ QuarmontAudioProcessorEditor::QuarmontAudioProcessorEditor (QuarmontAudioProcess
     : AudioProcessorEditor (owningProcessor), audioProcessor (owningProcessor),
       presetBar (owningProcessor, *this, presetBox, presetMenuButton)
 {
+    // paint() fills the whole window, so nothing beneath it needs painting first.
+    setOpaque (true);
     bannerImage = quarmont::loadBannerImage();
 
     bannerClickTarget = std::make_unique<quarmont::BannerClickTarget>();
