@@ -75,10 +75,12 @@ void spectrogramTick (benchmark::State& state, int width, int height)
     state.SetLabel ((juce::String (width) + " x " + juce::String (height) + ", a new pair every tick").toStdString());
 }
 
-void spectrogramPaint (benchmark::State& state, int width, int height, float zoom)
+/** Into an RGB image, or into an ARGB one as a window's is on Linux (JUCE then converts each
+    pixel of the waterfall picture as it copies it). */
+void spectrogramPaint (benchmark::State& state, int width, int height, float zoom, juce::Image::PixelFormat format)
 {
     LiveDisplay live (width, height, zoom);
-    juce::Image target (juce::Image::RGB, width, height, true);
+    juce::Image target (format, width, height, true);
 
     for (auto _ : state)
     {
@@ -87,7 +89,8 @@ void spectrogramPaint (benchmark::State& state, int width, int height, float zoo
         benchmark::ClobberMemory();
     }
 
-    state.SetLabel ((juce::String (width) + " x " + juce::String (height) + ", Width " + juce::String (zoom, 0)).toStdString());
+    state.SetLabel ((juce::String (width) + " x " + juce::String (height) + ", Width " + juce::String (zoom, 0)
+                     + (format == juce::Image::ARGB ? ", into ARGB" : ", into RGB")).toStdString());
 }
 
 /** What each new column costs while the window is open: the tick that takes it, then the paint
@@ -134,10 +137,12 @@ void spectrogramWaterfallOnly (benchmark::State& state, int width, int height, f
 
 BENCHMARK_CAPTURE (spectrogramTick, defaultWindow, 1128, 458)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (spectrogramTick, largest, 2400, 1600)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (spectrogramPaint, defaultWindow_width4, 1128, 458, 4.0f)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (spectrogramPaint, defaultWindow_width20, 1128, 458, 20.0f)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (spectrogramPaint, largest_width4, 2400, 1600, 4.0f)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (spectrogramPaint, largest_width20, 2400, 1600, 20.0f)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (spectrogramPaint, defaultWindow_width4, 1128, 458, 4.0f, juce::Image::RGB)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (spectrogramPaint, defaultWindow_width20, 1128, 458, 20.0f, juce::Image::RGB)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (spectrogramPaint, defaultWindow_width4_windowImage, 1128, 458, 4.0f, juce::Image::ARGB)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (spectrogramPaint, largest_width4, 2400, 1600, 4.0f, juce::Image::RGB)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (spectrogramPaint, largest_width20, 2400, 1600, 20.0f, juce::Image::RGB)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (spectrogramPaint, largest_width4_windowImage, 2400, 1600, 4.0f, juce::Image::ARGB)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (spectrogramColumnAndPaint, defaultWindow_width4, 1128, 458, 4.0f, 1.0f)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (spectrogramColumnAndPaint, defaultWindow_width20, 1128, 458, 20.0f, 1.0f)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (spectrogramColumnAndPaint, defaultWindowScale2_width4, 1128, 458, 4.0f, 2.0f)->Unit (benchmark::kMillisecond);

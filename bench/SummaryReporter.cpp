@@ -111,7 +111,7 @@ void SummaryReporter::Finalize()
         // A paint of the whole display at the default size within 1 ms keeps a window that repaints
         // its plot 30 times a second at a few per cent of a core.
         const auto targetMs = isTick ? 0.2 : (startsWith (name, "spectrogramPaint/defaultWindow") ? 1.0 : 0.0);
-        std::printf ("  %-40s %8.3f ms", name.c_str(), seconds * 1.0e3);
+        std::printf ("  %-46s %8.3f ms", name.c_str(), seconds * 1.0e3);
 
         if (targetMs > 0.0)
             std::printf ("  (target <= %.1f ms: %s)", targetMs, seconds * 1.0e3 <= targetMs ? "met" : "MISSED");

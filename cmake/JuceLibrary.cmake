@@ -63,3 +63,8 @@ endif()
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(quarmont_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
+
+# What a window's paint costs, mended in JUCE: its Linux windows skip a needless clear before each
+# paint, and its renderer copies an RGB picture into a window's image four pixels at a time.
+include(${CMAKE_CURRENT_LIST_DIR}/LinuxPeerFixes.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RendererFixes.cmake)
