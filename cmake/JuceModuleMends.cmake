@@ -19,6 +19,21 @@ function(quarmont_write_if_changed path content)
     file(WRITE "${path}" "${content}")
 endfunction()
 
+# Replaces ORIGINAL by REPLACEMENT in the text that TEXT_VARIABLE holds. Where the text lacks
+# ORIGINAL it is left as it is, the configure warns with UNMENDED, and OUT_MENDED is false.
+function(quarmont_replace_juce_text text_variable original replacement unmended out_mended)
+    string(FIND "${${text_variable}}" "${original}" position)
+    if(position EQUAL -1)
+        message(WARNING "Quarmont: ${unmended}")
+        set(${out_mended} FALSE PARENT_SCOPE)
+        return()
+    endif()
+
+    string(REPLACE "${original}" "${replacement}" mended "${${text_variable}}")
+    set(${text_variable} "${mended}" PARENT_SCOPE)
+    set(${out_mended} TRUE PARENT_SCOPE)
+endfunction()
+
 # Compiles JUCE module MODULE (into quarmont_juce) with one of its native files mended: the first
 # of CANDIDATES (the file's names in the JUCE versions we build with) that the module's .cpp, or
 # the module file INCLUDED_BY, includes has ORIGINAL replaced by REPLACEMENT, and defines the
@@ -63,13 +78,12 @@ function(quarmont_mend_module_native_file)
 
     quarmont_read_juce_file("${module_dir}/${native}" native_source)
 
-    string(FIND "${native_source}" "${mend_ORIGINAL}" position)
-    if(position EQUAL -1)
-        message(WARNING "Quarmont: ${module_dir}/${native} does not have the code this project mends; built unmended. ${mend_UNMENDED}")
+    quarmont_replace_juce_text(native_source "${mend_ORIGINAL}" "${mend_REPLACEMENT}"
+        "${module_dir}/${native} does not have the code this project mends; built unmended. ${mend_UNMENDED}" mended)
+    if(NOT mended)
         return()
     endif()
 
-    string(REPLACE "${mend_ORIGINAL}" "${mend_REPLACEMENT}" native_source "${native_source}")
     string(APPEND native_source "\n// Quarmont: the build's proof that this mended copy is what was compiled.\nextern \"C\" { int ${mend_MARKER} = 1; }\n")
     quarmont_write_if_changed("${copy_dir}/${native}" "${native_source}")
     quarmont_write_if_changed("${copy_dir}/${mend_MODULE}.cpp" "${module_source}")

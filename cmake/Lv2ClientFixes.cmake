@@ -23,19 +23,16 @@
 # defines quarmont_lv2_client_mended, which the module's link requires, so that JUCE's own client
 # cannot be compiled instead without the build failing.
 
+include(${CMAKE_CURRENT_LIST_DIR}/JuceModuleMends.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/EditorBackdropMend.cmake)
 
 set(QUARMONT_LV2_MAINTAINER_HOMEPAGE "https://${QUARMONT_MAKER_WEB_HOST}/")
 
 # Applies one textual mend, or warns and leaves the client as it is.
 function(quarmont_lv2_replace client_variable original replacement what)
-    string(FIND "${${client_variable}}" "${original}" position)
-    if(position EQUAL -1)
-        message(WARNING "Quarmont: JUCE's LV2 client does not have the code this project knows for ${what}; left as it is.")
-        return()
-    endif()
-    string(REPLACE "${original}" "${replacement}" mended "${${client_variable}}")
-    set(${client_variable} "${mended}" PARENT_SCOPE)
+    quarmont_replace_juce_text(${client_variable} "${original}" "${replacement}"
+        "JUCE's LV2 client does not have the code this project knows for ${what}; left as it is." mended)
+    set(${client_variable} "${${client_variable}}" PARENT_SCOPE)
 endfunction()
 
 function(quarmont_apply_lv2_client_fixes)

@@ -200,17 +200,13 @@ endfunction()
 
 # Leaves out the black beneath an opaque editor (cmake/EditorBackdropMend.cmake).
 function(quarmont_mend_vst3_editor_backdrop wrapper_variable)
-    set(wrapper "${${wrapper_variable}}")
-    string(FIND "${wrapper}" "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" position)
-    if(position EQUAL -1)
-        message(WARNING "Quarmont: the VST3 wrapper's editor backdrop is not the code this project knows; left as it is.")
-        return()
-    endif()
-
     quarmont_editor_backdrop_replacement(pluginEditor replacement)
-    string(REPLACE "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" "${replacement}" wrapper "${wrapper}")
-    set(${wrapper_variable} "${wrapper}" PARENT_SCOPE)
-    message(STATUS "Quarmont: VST3 wrapper mended to paint no black beneath an opaque editor")
+    quarmont_replace_juce_text(${wrapper_variable} "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" "${replacement}"
+        "the VST3 wrapper's editor backdrop is not the code this project knows; left as it is." mended)
+    if(mended)
+        set(${wrapper_variable} "${${wrapper_variable}}" PARENT_SCOPE)
+        message(STATUS "Quarmont: VST3 wrapper mended to paint no black beneath an opaque editor")
+    endif()
 endfunction()
 
 # Replaces the per-call copy of the channel mapping with a reference, in a copy of the header
