@@ -10,7 +10,10 @@
 #    publishes neither in its VST3 factory (both empty), and an empty <> resolves to dsp.ttl
 #    again. The LV2 maintainer's home page is the maker's web host, and no mailbox is written.
 #    The maintainer and the release belong to a doap:Project, which an lv2:Plugin is not by the
-#    schemas' classes; the plug-in is declared one as well.
+#    schemas' classes; the plug-in is declared one as well. lilv, which most LV2 hosts are built
+#    on, would then file the plug-in under that class (showing one of its labels, the German
+#    "Prijekt"), so it is also declared the LV2 class of its VST3 category (Fx|Dynamics),
+#    lv2:DynamicsPlugin, which lilv takes instead.
 # 3. The UI's Turtle lists ui:noUserResize (a feature) as extension data and opts:interface (an
 #    extension) as an optional feature; the LV2 schemas say otherwise, and validators reject both.
 #    Each is kept only where it belongs.
@@ -60,9 +63,9 @@ function(quarmont_apply_lv2_client_fixes)
 
     quarmont_lv2_replace(client
         [==[              "\tdoap:maintainer [\n"]==]
-        [==[              "\ta doap:Project ;\n"
+        [==[              "\ta doap:Project, lv2:DynamicsPlugin ;\n"
               "\tdoap:maintainer [\n"]==]
-        "the plug-in's project class")
+        "the plug-in's project and plug-in classes")
     quarmont_lv2_replace(client
         [==["\t\tfoaf:homepage <" JucePlugin_ManufacturerWebsite "> ;\n"
               "\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n"]==]

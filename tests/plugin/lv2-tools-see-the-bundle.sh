@@ -7,10 +7,11 @@ bundle="$1" uri="$2" schemas="$3"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Nothing of the user's: lilv reads only the folder given here.
+# Nothing of the user's: lilv reads only the bundle's folder and the LV2 schemas, which a system
+# with LV2 installed has too (they tell lilv the classes a plug-in may be filed under).
 export HOME="$(mktemp -d)"
 trap 'rm -rf "$HOME"' EXIT
-export LV2_PATH="$(cd "$(dirname "$bundle")" && pwd)"
+export LV2_PATH="$(cd "$(dirname "$bundle")" && pwd):$schemas"
 
 found="$(lv2ls)"
 [[ "$found" == "$uri" ]] || fail "lv2ls lists '$found', expected exactly '$uri'"
@@ -21,6 +22,7 @@ expect_info() {
 }
 expect_info "^[[:space:]]+Name:[[:space:]]+Quarmont$" "the plug-in's name"
 expect_info "^[[:space:]]+Author:[[:space:]]+Varnholt Audio$" "the maker"
+expect_info "^[[:space:]]+Class:[[:space:]]+Dynamics Plugin$" "the plug-in's class, as its VST3 category"
 expect_info "^[[:space:]]+Author Homepage:[[:space:]]+https://" "an https home page"
 expect_info "^[[:space:]]+Has latency:[[:space:]]+yes, reported by port [0-9]+" "a latency port"
 expect_info "Designation:[[:space:]]+http://lv2plug.in/ns/lv2core#latency" "the latency designation"
