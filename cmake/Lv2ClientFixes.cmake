@@ -20,6 +20,15 @@
 # 4. The program presets in manifest.ttl store the program number under a property of the
 #    plug-in's own that is described nowhere; it is described in the manifest as well.
 # 5. The UI paints black beneath a scaled editor on every repaint (cmake/EditorBackdropMend.cmake).
+# 6. A host destroys a plug-in instance on a thread of its own, while the client's own JUCE message
+#    thread goes on running the plug-in's timers; the processor's parameter tree has one, which
+#    then ran on the tree being destroyed (a use-after-free that AddressSanitizer caught in the
+#    hosted bypass test, and a crash in a host removing the plug-in). JUCE requires a timer
+#    destroyed off the message thread to be destroyed holding the message manager's lock, as its
+#    own VST2 client does on Linux. While other instances (or an open UI) keep the client's message
+#    thread, the instance is now deleted holding that lock; the last one stops the thread first
+#    instead, as it did after the processor was gone (it could not stop it while holding the lock,
+#    and JUCE shuts down as the last instance goes).
 #
 # Each text mend is applied to a copy of the client only where JUCE's original text is found; a
 # client that is not recognised is built as it is, and the configure says so. The mended copy
@@ -101,12 +110,35 @@ function(quarmont_apply_lv2_client_fixes)
     quarmont_editor_backdrop_replacement(editor backdrop)
     quarmont_lv2_replace(client "${QUARMONT_EDITOR_BACKDROP_ORIGINAL}" "${backdrop}" "the editor's backdrop")
 
+    # JUCE 8 keeps the client's message thread in juce::detail.
+    set(message_thread "MessageThread")
+    string(FIND "${client}" "SharedResourcePointer<detail::MessageThread> messageThread;" position)
+    if(NOT position EQUAL -1)
+        set(message_thread "detail::MessageThread")
+    endif()
+    quarmont_lv2_replace(client
+        [==[delete static_cast<LV2PluginInstance*> (instance);]==]
+        "// Quarmont: no timer of the plug-in runs while it goes (see cmake/Lv2ClientFixes.cmake).
+               #if JUCE_LINUX || JUCE_BSD
+                const auto othersKeepTheMessageThread = [] { return SharedResourcePointer<${message_thread}>().getReferenceCount() > 2; }();
+
+                if (! othersKeepTheMessageThread)
+                    SharedResourcePointer<${message_thread}>()->stop();
+
+                std::optional<MessageManagerLock> lock;
+
+                if (othersKeepTheMessageThread)
+                    lock.emplace();
+               #endif
+                delete static_cast<LV2PluginInstance*> (instance);"
+        "the instance's deletion")
+
     string(APPEND client "\nextern \"C\" { int quarmont_lv2_client_mended = 1; }\n")
     quarmont_write_if_changed("${client_copy}/juce_audio_plugin_client_LV2_mended.cpp" "${client}")
     set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY
                  INTERFACE_SOURCES "${client_copy}/juce_audio_plugin_client_LV2_mended.cpp")
     target_link_options(Quarmont_LV2 PRIVATE "LINKER:--require-defined=quarmont_lv2_client_mended")
-    message(STATUS "Quarmont: LV2 client mended (URI ${QUARMONT_LV2_URI}, maintainer, UI features, program property, editor backdrop)")
+    message(STATUS "Quarmont: LV2 client mended (URI ${QUARMONT_LV2_URI}, maintainer, UI features, program property, editor backdrop, deletion under the message manager's lock)")
 endfunction()
 
 quarmont_apply_lv2_client_fixes()
