@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "editor/PlotOverlayTables.h"
+#include "engine/ExactFloat.h"
 #include "engine/VectorClones.h"
 
 #if (defined (__x86_64__) || defined (__i386__)) && (defined (__GNUC__) || defined (__clang__))
@@ -428,6 +429,24 @@ void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint
     std::memcpy (out + offset (overlay.end), stretchedRow + offset (overlay.end), offset (numPixels - overlay.end));
 }
 
+bool WaterfallStretch::TapsSource::operator== (const TapsSource& other) const noexcept
+{
+    return numColumns == other.numColumns && plotWidth == other.plotWidth && targetWidth == other.targetWidth
+        && targetHeight == other.targetHeight && sourceHeight == other.sourceHeight && isExactly (scale, other.scale)
+        && vectors == other.vectors;
+}
+
+void WaterfallStretch::updateTaps (const TapsSource& wanted)
+{
+    if (wanted == tapsSource)
+        return;
+
+    columns = horizontalTaps (wanted.numColumns, wanted.plotWidth, wanted.scale, wanted.targetWidth);
+    blocks = wanted.vectors && canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
+    rows = verticalTaps (wanted.sourceHeight, wanted.scale, wanted.targetHeight);
+    tapsSource = wanted;
+}
+
 void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
                                const PlotOverlayTables* overlay, int firstOverlaidColumn)
 {
@@ -438,9 +457,7 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
         || targetWidth < 1 || targetHeight < 1)
         return;
 
-    columns = horizontalTaps (numColumns, plotWidth, scale, targetWidth);
-    blocks = vectorInstructions && canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
-    const auto rows = verticalTaps (ring.image.getHeight(), scale, targetHeight);
+    updateTaps ({ numColumns, plotWidth, targetWidth, targetHeight, ring.image.getHeight(), scale, vectorInstructions });
 
     const auto overlaid = overlay != nullptr && overlay->getNumRows() == targetHeight;
     const auto rightEdgeBegin = juce::jmax (0, targetWidth - (overlaid ? overlay->getRightEdgeWidth() : 0));

@@ -77,6 +77,18 @@ public:
     };
 
 private:
+    /** What the taps depend on: they are worked out again only when one of these changes (the
+        zoom, the size or the scale), not for every new column. */
+    struct TapsSource
+    {
+        int numColumns = 0, plotWidth = 0, targetWidth = 0, targetHeight = 0, sourceHeight = 0;
+        float scale = 0.0f;
+        bool vectors = false;
+
+        bool operator== (const TapsSource& other) const noexcept;
+    };
+
+    void updateTaps (const TapsSource& wanted);
     static std::vector<Tap> horizontalTaps (int numColumns, int plotWidth, float scale, int targetWidth);
     static std::vector<Tap> verticalTaps (int sourceHeight, float scale, int targetHeight);
     static std::vector<Block> makeBlocks (const std::vector<Tap>& taps);
@@ -90,7 +102,8 @@ private:
     void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const;
 
     bool vectorInstructions = true;
-    std::vector<Tap> columns;
+    TapsSource tapsSource;
+    std::vector<Tap> columns, rows;
     std::vector<Block> blocks;  // the columns four at a time, where the processor can shuffle bytes
     std::vector<juce::uint8> shown, stretched;  // a source row's shown columns, oldest first; a target row before the overlay
     std::vector<std::uint16_t> upperRow, lowerRow;  // source rows stretched horizontally, in 1/256 units

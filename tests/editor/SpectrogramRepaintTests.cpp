@@ -137,6 +137,14 @@ TEST (SpectrogramPicture, KeptWaterfallMatchesThePlainScaledDrawing)
         const auto moved = render (display, Drawing::kept, c.scale);
         EXPECT_LE (compare (moved, render (display, Drawing::plain, c.scale)).largest, 2);
         EXPECT_GT (compare (moved, kept).pixels, 0) << "a new column moves the waterfall";
+
+        // ... and when the zoom or the display's scale changes.
+        display.setTimeZoom (c.zoom < 10.0f ? c.zoom + 3.1f : c.zoom - 3.1f);
+        EXPECT_LE (compare (render (display, Drawing::kept, c.scale), render (display, Drawing::plain, c.scale)).largest, 2)
+            << "after a new zoom";
+        const auto otherScale = 3.0f - c.scale;
+        EXPECT_LE (compare (render (display, Drawing::kept, otherScale), render (display, Drawing::plain, otherScale)).largest, 2)
+            << "at scale " << otherScale;
     }
 }
 
