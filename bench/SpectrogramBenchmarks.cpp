@@ -1,6 +1,5 @@
 // The spectrogram's cost on the message thread: one timer tick (snapshot, two column pushes,
-// repaint request), one full paint into an image while the kept waterfall picture is current,
-// and a new column followed by a full paint (the picture stretched anew), at the size the display
+// repaint request), one full paint into an image, and a new column followed by a full paint, at the size the display
 // has in a window of the default size (1128 x 458), at that size on a HiDPI screen (content
 // scale 2) and at 2400 x 1600, each with the Width dial at 4 and at 20.
 
@@ -94,7 +93,7 @@ void spectrogramPaint (benchmark::State& state, int width, int height, float zoo
 }
 
 /** What each new column costs while the window is open: the tick that takes it, then the paint
-    of the whole display, which stretches the kept waterfall picture anew. */
+    of the whole display. */
 void spectrogramColumnAndPaint (benchmark::State& state, int width, int height, float zoom, float scale)
 {
     LiveDisplay live (width, height, zoom);

@@ -4,8 +4,9 @@
 # A window on Linux paints into an ARGB image. Drawing an opaque RGB picture into it, JUCE's
 # renderer converts pixel by pixel through its general blend loop, with the pixel sizes read at
 # run time: at 2280 x 1520 the copy of the spectrogram's picture was the largest single cost of
-# the open window. The mended copy converts four pixels at a time, by one byte shuffle where the
-# processor has SSSE3 (chosen at run time) and by whole-word moves elsewhere, giving the same bytes
+# the open window. The mended copy converts sixteen pixels at a time by one byte permute where the
+# processor has AVX-512 VBMI, four at a time by one byte shuffle where it has SSSE3 (both chosen at
+# run time), and four at a time by whole-word moves elsewhere, giving the same bytes
 # (each pixel's colour, alpha 255), on little-endian machines where the pixel layouts are the ones
 # it was written for (blue, green, red in memory); everywhere else it is JUCE's loop as before.
 #
@@ -49,7 +50,14 @@ quarmont_mend_module_native_file(
         static void quarmontCopyBgrIntoBgra (uint8* dest, const uint8* src, int width) noexcept
         {
            #if defined (__x86_64__) && (defined (__GNUC__) || defined (__clang__))
+            static const bool canPermute = __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
             static const bool canShuffle = __builtin_cpu_supports ("ssse3");
+
+            if (canPermute)
+            {
+                quarmontCopyBgrIntoBgraByPermute (dest, src, width);
+                return;
+            }
 
             if (canShuffle)
             {
@@ -84,6 +92,40 @@ quarmont_mend_module_native_file(
             }
 
             quarmontCopyBgrIntoBgraByWords (dest, src, width);
+        }
+
+        typedef unsigned char QuarmontBytes64 __attribute__ ((vector_size (64)));
+
+        // Sixteen pixels a step, by one permute across 64 bytes (AVX-512 VBMI), the rest as above.
+        __attribute__ ((target ("avx512f,avx512bw,avx512vbmi")))
+        static void quarmontCopyBgrIntoBgraByPermute (uint8* dest, const uint8* src, int width) noexcept
+        {
+            const QuarmontBytes64 opaque { 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff,
+                                           0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff,
+                                           0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff,
+                                           0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff };
+
+            // Each step reads 64 bytes and uses 48: it stops while at least 64 are left.
+            for (; width >= 22; width -= 16, src += 48, dest += 64)
+            {
+                QuarmontBytes64 in;
+                memcpy (&in, src, sizeof (in));
+               #if defined (__clang__)
+                const QuarmontBytes64 spread = __builtin_shufflevector (in, in, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0,
+                                                                        12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0,
+                                                                        24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+                                                                        36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0);
+               #else
+                const QuarmontBytes64 spread = __builtin_shuffle (in, QuarmontBytes64 { 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0,
+                                                                        12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0,
+                                                                        24, 25, 26, 0, 27, 28, 29, 0, 30, 31, 32, 0, 33, 34, 35, 0,
+                                                                        36, 37, 38, 0, 39, 40, 41, 0, 42, 43, 44, 0, 45, 46, 47, 0 });
+               #endif
+                const QuarmontBytes64 out = spread | opaque;
+                memcpy (dest, &out, sizeof (out));
+            }
+
+            quarmontCopyBgrIntoBgraByShuffle (dest, src, width);
         }
        #endif
 

@@ -21,6 +21,9 @@ constexpr int borderThickness = 1;
 // The frequency grid's labels: their boxes' inset from the plot's left edge and their width.
 constexpr int gridLabelInset = 4;
 constexpr int gridLabelWidth = 38;
+// Our own stretch makes and draws the waterfall this many (logical) rows at a time: a band small
+// enough to stay in the processor's cache until it is copied into the window.
+constexpr int waterfallBandRows = 32;
 
 juce::Colour white (float alpha) { return juce::Colours::white.withAlpha (alpha); }
 
@@ -40,7 +43,7 @@ BandParameter parameterForTarget (int target)
 
 juce::Colour borderColour() { return white (0.22f); }
 
-/** The part of the plot whose overlay the kept picture can hold: all but the left end, where the
+/** The part of the plot whose overlay our own stretch can put in through the tables: all but the left end, where the
     grid's labels and the border's left side are. */
 juce::Rectangle<int> rowUniformPart (juce::Rectangle<int> plot)
 {
@@ -84,7 +87,7 @@ SpectrogramComponent::~SpectrogramComponent()
     endGesture();
     beforeRing = {};
     afterRing = {};
-    keptWaterfall = {};
+    waterfallBand = {};
     stopTimer();
 }
 
@@ -191,7 +194,6 @@ void SpectrogramComponent::updateImages()
         ring->newestColumn = plot.getWidth() - 1;
         juce::Graphics g (ring->image);
         g.fillAll (emptyWaterfall);
-        ++historyVersion;
     }
 }
 
@@ -217,7 +219,6 @@ bool SpectrogramComponent::takeNewestSpectrum()
     const auto& bins = binsOfRows (beforeRing.image.getHeight());
     pushSpectrumColumn (beforeRing, before, bins);
     pushSpectrumColumn (afterRing, after, bins);
-    ++historyVersion;
     return true;
 }
 
@@ -294,7 +295,7 @@ void SpectrogramComponent::paint (juce::Graphics& g)
     const auto areas = getAreas();
     const auto bands = makeBandOverlay (areas);
 
-    // Where the kept waterfall picture already holds the grid and the band stripes, they are not
+    // Where our own stretch put the grid and the band stripes in through the tables, they are not
     // drawn again.
     const auto overlaidPart = drawWaterfall (g, areas.plot, bands);
     {
@@ -331,13 +332,12 @@ juce::Rectangle<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juc
     const auto source = newestColumns (ring.image.getWidth(), ring.image.getHeight(), timeZoom);
     const auto scale = wholeDeviceScale (g);
 
-    if (waterfallDrawing == WaterfallDrawing::kept && scale > 0)
+    if (waterfallDrawing == WaterfallDrawing::ownStretch && scale > 0)
     {
         const auto overlaidPart = rowUniformPart (plot);
         const auto* overlay = overlaidPart.isEmpty() ? nullptr : &overlayTablesFor (plot, scale, bands);
         const auto firstOverlaidColumn = (overlaidPart.getX() - plot.getX()) * scale;
-        const auto& picture = keptWaterfallFor (ring, source.getWidth(), scale, overlay, firstOverlaidColumn);
-        g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / (float) scale).translated (plot.getPosition().toFloat()));
+        drawOwnStretch (g, plot, ring, source.getWidth(), scale, overlay, firstOverlaidColumn);
         return overlaidPart;
     }
 
@@ -346,28 +346,34 @@ juce::Rectangle<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juc
     return {};
 }
 
-const juce::Image& SpectrogramComponent::keptWaterfallFor (const WaterfallRing& ring, int numColumns, int scale,
-                                                           const PlotOverlayTables* overlay, int firstOverlaidColumn)
+void SpectrogramComponent::drawOwnStretch (juce::Graphics& g, juce::Rectangle<int> plot, const WaterfallRing& ring, int numColumns,
+                                           int scale, const PlotOverlayTables* overlay, int firstOverlaidColumn)
 {
-    const KeptWaterfallSource wanted { historyVersion, overlay != nullptr ? overlayVersion : 0, &ring == &afterRing, numColumns,
-                                       ring.image.getWidth() * scale, ring.image.getHeight() * scale, firstOverlaidColumn };
+    const auto width = ring.image.getWidth() * scale;
 
-    if (wanted == keptSource && keptWaterfall.isValid())
-        return keptWaterfall;
+    if (waterfallBand.getWidth() != width || waterfallBand.getHeight() != waterfallBandRows * scale)
+        waterfallBand = juce::Image (juce::Image::RGB, width, waterfallBandRows * scale, false, juce::SoftwareImageType());
 
-    if (keptWaterfall.getWidth() != wanted.width || keptWaterfall.getHeight() != wanted.height)
-        keptWaterfall = juce::Image (juce::Image::RGB, wanted.width, wanted.height, false, juce::SoftwareImageType());
+    // Only the bands of rows that this paint can change are made.
+    const auto clip = g.getClipBounds().getIntersection (plot) - plot.getPosition();
 
-    stretch.render (ring, numColumns, ring.image.getWidth(), (float) scale, keptWaterfall, overlay, firstOverlaidColumn);
-    keptSource = wanted;
-    return keptWaterfall;
+    for (auto top = clip.getY() / waterfallBandRows * waterfallBandRows; top < clip.getBottom(); top += waterfallBandRows)
+    {
+        const auto rows = juce::jmin (waterfallBandRows, plot.getHeight() - top);
+        stretch.render (ring, numColumns, ring.image.getWidth(), (float) scale, waterfallBand, overlay, firstOverlaidColumn, top * scale);
+
+        // Drawn as a picture of the band's rows alone: JUCE clips a picture's whole area for every draw.
+        g.drawImageTransformed (waterfallBand.getClippedImage ({ 0, 0, width, rows * scale }),
+                                juce::AffineTransform::scale (1.0f / (float) scale)
+                                    .translated ((float) plot.getX(), (float) (plot.getY() + top)));
+    }
 }
 
 const PlotOverlayTables& SpectrogramComponent::overlayTablesFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands)
 {
     const OverlaySource wanted { bands, selectedBand, scale, plot };
 
-    if (overlayVersion > 0 && wanted == overlaySource)
+    if (overlayRead && wanted == overlaySource)
         return overlayTables;
 
     overlayTables.read (plot, scale, { borderColour(), borderThickness }, [this, &bands] (juce::Graphics& g, juce::Rectangle<int> widePlot)
@@ -377,7 +383,7 @@ const PlotOverlayTables& SpectrogramComponent::overlayTablesFor (juce::Rectangle
     });
 
     overlaySource = wanted;
-    ++overlayVersion;
+    overlayRead = true;
     return overlayTables;
 }
 

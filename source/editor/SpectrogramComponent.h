@@ -47,11 +47,11 @@ public:
         buttons and knobs follow through it. */
     std::function<void()> onBandBypassChanged;
 
-    /** How paint puts the waterfall on the plot: from the kept picture, stretched once per new
-        column, zoom, size or band change with the grid and the band stripes already in it (the
-        default), or by drawing the history scaled and the overlay over it at every paint (the
-        plain way, which the kept picture matches; also what fractional display scales get). */
-    enum class WaterfallDrawing { kept, plain };
+    /** How paint puts the waterfall on the plot: by our own stretch of the newest columns, a band
+        of rows at a time, with the grid and the band stripes put in through the overlay's tables
+        (the default), or by drawing the history scaled and the overlay over it (the plain way,
+        which our own matches; also what fractional display scales get). */
+    enum class WaterfallDrawing { ownStretch, plain };
     void setWaterfallDrawing (WaterfallDrawing drawing);
 
     /** Horizontal stretch of the waterfall, limited to 4..20; shows at the next tick. */
@@ -102,21 +102,6 @@ private:
         bool operator== (const OverlaySource& other) const noexcept;
     };
 
-    /** What the kept waterfall picture was stretched from. */
-    struct KeptWaterfallSource
-    {
-        std::uint64_t history = 0, overlay = 0;
-        bool after = false;
-        int numColumns = 0, width = 0, height = 0, firstOverlaidColumn = 0;
-
-        bool operator== (const KeptWaterfallSource& other) const noexcept
-        {
-            return history == other.history && overlay == other.overlay && after == other.after
-                && numColumns == other.numColumns && width == other.width && height == other.height
-                && firstOverlaidColumn == other.firstOverlaidColumn;
-        }
-    };
-
     void updateImages();
     bool takeNewestSpectrum();
     const std::vector<int>& binsOfRows (int height);
@@ -131,8 +116,8 @@ private:
     void drawLevelColumns (juce::Graphics& g, const SpectrogramAreas& areas, const BandOverlay& bands) const;
     void drawCaptions (juce::Graphics& g, const SpectrogramAreas& areas) const;
     void drawValueTag (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& text) const;
-    const juce::Image& keptWaterfallFor (const WaterfallRing& ring, int numColumns, int scale,
-                                         const PlotOverlayTables* overlay, int firstOverlaidColumn);
+    void drawOwnStretch (juce::Graphics& g, juce::Rectangle<int> plot, const WaterfallRing& ring, int numColumns,
+                         int scale, const PlotOverlayTables* overlay, int firstOverlaidColumn);
     const PlotOverlayTables& overlayTablesFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands);
 
     BandValues readBandValues() const;
@@ -167,15 +152,13 @@ private:
     int columnsShown = 0;
     std::vector<int> rowBins;          // the display bin of each waterfall row
     double rowBinsSampleRate = 0.0;    // ... at this sample rate
-    std::uint64_t historyVersion = 0;  // counts new columns and new images
 
-    WaterfallDrawing waterfallDrawing = WaterfallDrawing::kept;
+    WaterfallDrawing waterfallDrawing = WaterfallDrawing::ownStretch;
     WaterfallStretch stretch;
-    juce::Image keptWaterfall;
-    KeptWaterfallSource keptSource;
+    juce::Image waterfallBand;  // a band of rows of the stretched waterfall, on its way to the window
     PlotOverlayTables overlayTables;
     OverlaySource overlaySource;
-    std::uint64_t overlayVersion = 0;  // counts the times the tables were read
+    bool overlayRead = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramComponent)
 };

@@ -145,11 +145,27 @@ constexpr int pixelsPerBlock = 4;
 constexpr int bytesPerBlock = pixelsPerBlock * bytesPerPixel;
 constexpr int vectorBytes = 16;
 constexpr juce::uint8 noByte = 0x80;  // a shuffle index that gives 0
+constexpr int wideVectorBytes = 64;
+constexpr int pixelsPerWideBlock = 21;
+constexpr int bytesPerWideBlock = pixelsPerWideBlock * bytesPerPixel;
+constexpr juce::uint8 zeroByte = wideVectorBytes;  // a two-vector permute index that picks the zero vector
+// Room after a row's last byte for the widest vector step's whole store.
+constexpr int rowPadding = wideVectorBytes;
 
 bool canShuffleBytes() noexcept
 {
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
     return __builtin_cpu_supports ("ssse3");
+   #else
+    return false;
+   #endif
+}
+
+/** Whether the processor permutes bytes across a 64-byte vector (AVX-512 VBMI). */
+bool canPermuteBytes() noexcept
+{
+   #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
+    return __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
    #else
     return false;
    #endif
@@ -236,6 +252,78 @@ void stretchBlocks (const WaterfallStretch::Block* block, const WaterfallStretch
         out += bytesPerBlock;
     });
 }
+
+#define QUARMONT_WIDE_TARGET gnu::target ("avx512f,avx512bw,avx512vbmi")
+
+/** A wide block's two ends and the second end's weight (times 128) for one half of its target
+    bytes (0..31 or 32..63), as 16-bit lanes. */
+struct WideEnds
+{
+    __m512i a, b, weight;
+};
+
+[[QUARMONT_WIDE_TARGET, gnu::always_inline]] inline
+WideEnds wideEnds (const WaterfallStretch::WideBlock& block, int half, __m512i window) noexcept
+{
+    const auto first = _mm512_load_si512 (block.first[half]);
+    const auto second = _mm512_add_epi8 (first, _mm512_set1_epi8 (bytesPerPixel));
+    return { _mm512_permutex2var_epi8 (window, first, _mm512_setzero_si512()),
+             _mm512_permutex2var_epi8 (window, second, _mm512_setzero_si512()),
+             _mm512_load_si512 (block.weight[half]) };
+}
+
+/** The two-tap average of every byte with JUCE's rounding, 21 pixels a step: a + (128 + w x (b - a)) >> 8,
+    which is exactly what the rounding high multiply of b - a by 128 w gives added to a. */
+[[QUARMONT_WIDE_TARGET]]
+void stretchWideBlocks (const WaterfallStretch::WideBlock* block, const WaterfallStretch::WideBlock* end,
+                        const int* sourceBytes, const juce::uint8* shown, juce::uint8* out) noexcept
+{
+    alignas (64) static constexpr auto lowBytes = []
+    {
+        std::array<juce::uint8, wideVectorBytes> indices {};
+
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = (juce::uint8) (2 * i);  // of the first vector, then (from 64 on) of the second
+
+        return indices;
+    }();
+
+    const auto packLowBytes = _mm512_load_si512 (lowBytes.data());
+
+    for (; block < end; ++block, ++sourceBytes, out += bytesPerWideBlock)
+    {
+        const auto window = _mm512_loadu_si512 (shown + *sourceBytes);
+        __m512i averages[2];
+
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto ends = wideEnds (*block, half, window);
+            averages[half] = _mm512_add_epi16 (ends.a, _mm512_mulhrs_epi16 (_mm512_sub_epi16 (ends.b, ends.a), ends.weight));
+        }
+
+        _mm512_storeu_si512 (out, _mm512_permutex2var_epi8 (averages[0], packLowBytes, averages[1]));
+    }
+}
+
+/** The sums themselves, 256 a + w x (b - a), in 1/256 units, for the rows blended with their
+    neighbours; they lie in 0..65280, so 16-bit lanes that wrap hold them exactly. */
+[[QUARMONT_WIDE_TARGET]]
+void stretchWideBlocks (const WaterfallStretch::WideBlock* block, const WaterfallStretch::WideBlock* end,
+                        const int* sourceBytes, const juce::uint8* shown, std::uint16_t* out) noexcept
+{
+    for (; block < end; ++block, ++sourceBytes, out += bytesPerWideBlock)
+    {
+        const auto window = _mm512_loadu_si512 (shown + *sourceBytes);
+
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto ends = wideEnds (*block, half, window);
+            const auto weight = _mm512_srli_epi16 (ends.weight, 7);
+            const auto sum = _mm512_add_epi16 (_mm512_slli_epi16 (ends.a, 8), _mm512_mullo_epi16 (_mm512_sub_epi16 (ends.b, ends.a), weight));
+            _mm512_storeu_si512 (out + half * 32, sum);
+        }
+    }
+}
 #endif
 
 /** Stretched pixels' bytes put through the overlay's tables of their row, one byte at a time. */
@@ -252,11 +340,6 @@ void throughTablesByByte (const juce::uint8* from, juce::uint8* to, int numPixel
 }
 
 #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-bool canLookUpBytesInVectors() noexcept
-{
-    return __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
-}
-
 /** Which bytes of a 64-byte chunk of pixels belong to each channel, for each of the three ways the
     chunk can start: the pattern moves on by one byte per chunk, as 64 leaves 1 when divided by 3. */
 constexpr std::array<std::array<std::uint64_t, 3>, 3> chunkChannelMasks()
@@ -315,7 +398,7 @@ void throughTablesByVector (const juce::uint8* from, juce::uint8* to, int numPix
 void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables, bool vectors) noexcept
 {
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-    static const auto vectorLookUp = canLookUpBytesInVectors();
+    static const auto vectorLookUp = canPermuteBytes();
 
     if (vectors && vectorLookUp)
         return throughTablesByVector (from, to, numPixels, tables);
@@ -362,6 +445,42 @@ std::vector<WaterfallStretch::Block> WaterfallStretch::makeBlocks (const std::ve
     return blocks;
 }
 
+std::vector<WaterfallStretch::WideBlock> WaterfallStretch::makeWideBlocks (const std::vector<Tap>& taps, std::vector<int>& sourceBytes)
+{
+    std::vector<WideBlock> wide (taps.size() / pixelsPerWideBlock);
+    sourceBytes.resize (wide.size());
+
+    for (size_t i = 0; i < wide.size(); ++i)
+    {
+        auto& block = wide[i];
+        const auto* tap = taps.data() + i * pixelsPerWideBlock;
+        const auto firstColumn = tap[0].first;  // the taps walk through the source from left to right
+        sourceBytes[i] = firstColumn * bytesPerPixel;
+        std::memset (block.first, zeroByte, sizeof (block.first));
+        std::memset (block.weight, 0, sizeof (block.weight));
+
+        for (int pixel = 0; pixel < pixelsPerWideBlock; ++pixel)
+            for (int byte = 0; byte < bytesPerPixel; ++byte)
+            {
+                const auto index = pixel * bytesPerPixel + byte;
+                const auto first = (tap[pixel].first - firstColumn) * bytesPerPixel + byte;
+                const auto nextPixel = tap[pixel].second == tap[pixel].first + 1;
+
+                // The second end is found three bytes on; a tap whose second end is elsewhere
+                // must weigh it 0. Only a stretch of more than about 1.05 target pixels per
+                // column keeps 21 pixels' sources within 64 bytes; the display's is at least four.
+                if (first < 0 || first + (nextPixel ? bytesPerPixel : 0) >= wideVectorBytes
+                    || (! nextPixel && tap[pixel].weight != 0))
+                    return {};
+
+                block.first[index / 32][2 * (index % 32)] = (juce::uint8) first;
+                block.weight[index / 32][index % 32] = (std::int16_t) (tap[pixel].weight * 128);
+            }
+    }
+
+    return wide;
+}
+
 void WaterfallStretch::unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns)
 {
     // The shown columns, oldest first, so that the taps index them directly.
@@ -377,7 +496,12 @@ void WaterfallStretch::stretchShownRow (Sample* out) const
     size_t done = 0;
 
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-    if (! blocks.empty())
+    if (! wideBlocks.empty())
+    {
+        stretchWideBlocks (wideBlocks.data(), wideBlocks.data() + wideBlocks.size(), wideSourceBytes.data(), shown.data(), out);
+        done = wideBlocks.size() * pixelsPerWideBlock;
+    }
+    else if (! blocks.empty())
     {
         stretchBlocks (blocks.data(), blocks.data() + blocks.size(), shown.data(), out);
         done = blocks.size() * pixelsPerBlock;
@@ -423,9 +547,9 @@ void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint
     const auto offset = [] (int pixel) { return (size_t) pixel * bytesPerPixel; };
     std::memcpy (out, stretchedRow, offset (overlay.begin));
     throughTables (stretchedRow + offset (overlay.begin), out + offset (overlay.begin), overlay.rightEdgeBegin - overlay.begin,
-                   overlay.tables, vectorInstructions);
+                   overlay.tables, vectors == Vectors::widest);
     throughTables (stretchedRow + offset (overlay.rightEdgeBegin), out + offset (overlay.rightEdgeBegin),
-                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge, vectorInstructions);
+                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge, vectors == Vectors::widest);
     std::memcpy (out + offset (overlay.end), stretchedRow + offset (overlay.end), offset (numPixels - overlay.end));
 }
 
@@ -442,24 +566,28 @@ void WaterfallStretch::updateTaps (const TapsSource& wanted)
         return;
 
     columns = horizontalTaps (wanted.numColumns, wanted.plotWidth, wanted.scale, wanted.targetWidth);
-    blocks = wanted.vectors && canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
+    wideBlocks = wanted.vectors == Vectors::widest && canPermuteBytes() ? makeWideBlocks (columns, wideSourceBytes)
+                                                                         : std::vector<WideBlock>();
+    blocks = wanted.vectors != Vectors::none && wideBlocks.empty() && canShuffleBytes() ? makeBlocks (columns)
+                                                                                          : std::vector<Block>();
     rows = verticalTaps (wanted.sourceHeight, wanted.scale, wanted.targetHeight);
     tapsSource = wanted;
 }
 
 void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
-                               const PlotOverlayTables* overlay, int firstOverlaidColumn)
+                               const PlotOverlayTables* overlay, int firstOverlaidColumn, int firstRow)
 {
     const auto targetWidth = target.getWidth();
-    const auto targetHeight = target.getHeight();
+    const auto pictureHeight = juce::roundToInt ((float) ring.image.getHeight() * scale);
+    const auto endRow = juce::jmin (pictureHeight, firstRow + target.getHeight());
 
     if (! ring.image.isValid() || numColumns < 1 || numColumns > ring.image.getWidth() || plotWidth < 1
-        || targetWidth < 1 || targetHeight < 1)
+        || targetWidth < 1 || firstRow < 0 || firstRow >= endRow)
         return;
 
-    updateTaps ({ numColumns, plotWidth, targetWidth, targetHeight, ring.image.getHeight(), scale, vectorInstructions });
+    updateTaps ({ numColumns, plotWidth, targetWidth, pictureHeight, ring.image.getHeight(), scale, vectors });
 
-    const auto overlaid = overlay != nullptr && overlay->getNumRows() == targetHeight;
+    const auto overlaid = overlay != nullptr && overlay->getNumRows() == pictureHeight;
     const auto rightEdgeBegin = juce::jmax (0, targetWidth - (overlaid ? overlay->getRightEdgeWidth() : 0));
     firstOverlaidColumn = juce::jlimit (0, rightEdgeBegin, firstOverlaidColumn);
 
@@ -467,14 +595,13 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
     const juce::Image::BitmapData dest (target, juce::Image::BitmapData::writeOnly);
     jassert (source.pixelStride == bytesPerPixel && dest.pixelStride == bytesPerPixel);
 
-    // Room after the last pixel for the vector steps' whole sixteen bytes.
-    shown.resize ((size_t) numColumns * bytesPerPixel + vectorBytes);
-    stretched.resize ((size_t) targetWidth * bytesPerPixel + vectorBytes);
-    upperRow.resize ((size_t) targetWidth * bytesPerPixel + vectorBytes);
+    shown.resize ((size_t) numColumns * bytesPerPixel + rowPadding);
+    stretched.resize ((size_t) targetWidth * bytesPerPixel + rowPadding);
+    upperRow.resize ((size_t) targetWidth * bytesPerPixel + rowPadding);
     lowerRow.resize (upperRow.size());
     int upperSource = -1, lowerSource = -1;
 
-    for (int y = 0; y < targetHeight; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         const auto& tap = rows[(size_t) y];
         const auto rowOverlay = overlaid ? RowOverlay { overlay->row (y), overlay->rightEdgeRow (y), firstOverlaidColumn, rightEdgeBegin, targetWidth }
@@ -515,7 +642,7 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
             blendRows (upperRow.data(), lower, tap.weight, stretched.data(), targetWidth);
         }
 
-        applyOverlay (stretched.data(), dest.getLinePointer (y), targetWidth, rowOverlay);
+        applyOverlay (stretched.data(), dest.getLinePointer (y - firstRow), targetWidth, rowOverlay);
     }
 }
 } // namespace quarmont

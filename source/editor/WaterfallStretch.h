@@ -31,23 +31,26 @@ struct WaterfallRing
 /** Stretches the newest columns of a ring over a plot, exactly as JUCE's software renderer
     draws that part of the unrolled history scaled into the plot with its default (bilinear)
     resampling: the same sub-pixel positions in 1/256 steps, the same integer weights and
-    rounding, the same treatment of the edges. So the picture can be kept between repaints and
-    drawn unscaled. */
+    rounding, the same treatment of the edges. So the picture can be made by our own code, which
+    knows it is a stretch of whole columns, and drawn unscaled. */
 class WaterfallStretch
 {
 public:
-    /** Fills target, an RGB image of the plot's size in device pixels (plot size x scale), with
-        the newest numColumns columns of the ring stretched over a plot of plotWidth x ring height
-        logical pixels drawn at the given device scale. With an overlay, each stretched pixel from
-        the target column firstOverlaidColumn on is then put through the overlay's tables for its
-        row (its right-edge tables at the right end), which gives what drawing the overlay over it
-        would. */
+    /** Makes the picture of the newest numColumns columns of the ring stretched over a plot of
+        plotWidth x ring height logical pixels drawn at the given device scale, target's width x
+        (ring height x scale) device pixels, and writes its rows from firstRow on into target, an
+        RGB image of that width, as many as target holds (or the picture has): a picture can be
+        made a band of rows at a time. With an overlay, each stretched pixel from the picture's
+        column firstOverlaidColumn on is then put through the overlay's tables for its row (its
+        right-edge tables at the right end), which gives what drawing the overlay over it would. */
     void render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
-                 const PlotOverlayTables* overlay = nullptr, int firstOverlaidColumn = 0);
+                 const PlotOverlayTables* overlay = nullptr, int firstOverlaidColumn = 0, int firstRow = 0);
 
-    /** Whether to use the processor's vector instructions where it has them (the default); they
-        give the same bytes as the plain code. */
-    void setUseVectorInstructions (bool shouldUse) noexcept { vectorInstructions = shouldUse; }
+    /** Which of the processor's vector instructions the stretch may use: none (the plain code),
+        16-byte shuffles (SSSE3), or the widest it has (the default: 64-byte permutes where it has
+        AVX-512 VBMI). All give the same bytes. */
+    enum class Vectors { none, sixteenBytes, widest };
+    void setVectors (Vectors allowed) noexcept { vectors = allowed; }
 
     /** One target pixel's two source columns (counted from the oldest column shown), or one target
         row's two source rows. */
@@ -76,6 +79,17 @@ public:
         alignas (16) std::uint16_t weight[16];
     };
 
+    /** Twenty-one neighbouring target pixels (63 bytes) done as one 64-byte vector step: for each
+        of their bytes, as the low byte of a 16-bit lane whose high byte picks a zero, which of the
+        64 source bytes from the block's first source byte is its first end, and its weight of the
+        second end times 128. The second end is always the next pixel's byte, three bytes on, or
+        has weight 0. */
+    struct WideBlock
+    {
+        alignas (64) std::uint8_t first[2][64];   // the target bytes 0..31 and 32..63
+        alignas (64) std::int16_t weight[2][32];
+    };
+
 private:
     /** What the taps depend on: they are worked out again only when one of these changes (the
         zoom, the size or the scale), not for every new column. */
@@ -83,7 +97,7 @@ private:
     {
         int numColumns = 0, plotWidth = 0, targetWidth = 0, targetHeight = 0, sourceHeight = 0;
         float scale = 0.0f;
-        bool vectors = false;
+        Vectors vectors = Vectors::none;
 
         bool operator== (const TapsSource& other) const noexcept;
     };
@@ -92,6 +106,7 @@ private:
     static std::vector<Tap> horizontalTaps (int numColumns, int plotWidth, float scale, int targetWidth);
     static std::vector<Tap> verticalTaps (int sourceHeight, float scale, int targetHeight);
     static std::vector<Block> makeBlocks (const std::vector<Tap>& taps);
+    static std::vector<WideBlock> makeWideBlocks (const std::vector<Tap>& taps, std::vector<int>& sourceBytes);
 
     void unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns);
     /** The shown row stretched over a target row: as bytes, or as 16-bit sums in 1/256 units for
@@ -101,10 +116,14 @@ private:
     static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels);
     void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const;
 
-    bool vectorInstructions = true;
+    Vectors vectors = Vectors::widest;
     TapsSource tapsSource;
     std::vector<Tap> columns, rows;
-    std::vector<Block> blocks;  // the columns four at a time, where the processor can shuffle bytes
+    // The columns 21 at a time where the processor permutes bytes across 64, else four at a time
+    // where it shuffles bytes, else none.
+    std::vector<WideBlock> wideBlocks;
+    std::vector<int> wideSourceBytes;  // the first source byte of each wide block
+    std::vector<Block> blocks;
     std::vector<juce::uint8> shown, stretched;  // a source row's shown columns, oldest first; a target row before the overlay
     std::vector<std::uint16_t> upperRow, lowerRow;  // source rows stretched horizontally, in 1/256 units
 };

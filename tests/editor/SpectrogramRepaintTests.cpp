@@ -1,5 +1,5 @@
-// The spectrogram's economy must not show: the kept waterfall picture gives the same pixels as
-// drawing the history scaled at every paint, and a tick repaints the plot when a column arrives,
+// The spectrogram's economy must not show: our own stretch of the waterfall, made a band of rows
+// at a time, gives the same pixels as drawing the history scaled, and a tick repaints the plot when a column arrives,
 // everything when a band changes, and nothing when nothing changed.
 
 #include <algorithm>
@@ -76,13 +76,13 @@ Difference compare (const juce::Image& a, const juce::Image& b)
     return d;
 }
 
-juce::Image render (SpectrogramComponent& display, Drawing drawing, float scale)
+juce::Image render (SpectrogramComponent& display, Drawing drawing, float scale, juce::Rectangle<int> area = {})
 {
     display.setWaterfallDrawing (drawing);
-    return display.createComponentSnapshot (display.getLocalBounds(), true, scale);
+    return display.createComponentSnapshot (area.isEmpty() ? display.getLocalBounds() : area, true, scale);
 }
 
-TEST (SpectrogramPicture, KeptWaterfallMatchesThePlainScaledDrawing)
+TEST (SpectrogramPicture, OwnStretchMatchesThePlainScaledDrawing)
 {
     QuarmontAudioProcessor processor;
     Programme programme (processor);
@@ -123,27 +123,38 @@ TEST (SpectrogramPicture, KeptWaterfallMatchesThePlainScaledDrawing)
             display.timerCallback();
         }
 
-        const auto kept = render (display, Drawing::kept, c.scale);
+        const auto own = render (display, Drawing::ownStretch, c.scale);
         const auto plain = render (display, Drawing::plain, c.scale);
-        ASSERT_EQ (kept.getBounds(), plain.getBounds());
+        ASSERT_EQ (own.getBounds(), plain.getBounds());
 
-        const auto difference = compare (kept, plain);
+        const auto difference = compare (own, plain);
         EXPECT_LE (difference.largest, 2) << difference.pixels << " pixels differ";
 
-        // The kept picture is reused until something changes, and then it follows.
-        EXPECT_LE (compare (render (display, Drawing::kept, c.scale), plain).largest, 2);
+        // A paint of part of the plot, beginning and ending inside bands of rows, shows what the
+        // whole paint shows there. (Right of the grid's labels, where all is our own stretch: JUCE
+        // rounds the ends of what it draws at the edges of a paint its own way.)
+        const auto plot = display.getAreas().plot;
+        const auto part = juce::Rectangle<int> (plot.getX() + 60, plot.getY() + 45, plot.getWidth() / 2, plot.getHeight() / 3)
+                              .getIntersection (plot);
+        if (! part.isEmpty())
+        {
+            const auto partOfWhole = own.getClippedImage ((part * c.scale).toNearestInt());
+            EXPECT_EQ (compare (render (display, Drawing::ownStretch, c.scale, part), partOfWhole).largest, 0) << "part of the plot";
+        }
+
+        // The picture follows a new column ...
         programme.playHop();
         display.timerCallback();
-        const auto moved = render (display, Drawing::kept, c.scale);
+        const auto moved = render (display, Drawing::ownStretch, c.scale);
         EXPECT_LE (compare (moved, render (display, Drawing::plain, c.scale)).largest, 2);
-        EXPECT_GT (compare (moved, kept).pixels, 0) << "a new column moves the waterfall";
+        EXPECT_GT (compare (moved, own).pixels, 0) << "a new column moves the waterfall";
 
-        // ... and when the zoom or the display's scale changes.
+        // ... a new zoom and a new display scale, which change the stretch.
         display.setTimeZoom (c.zoom < 10.0f ? c.zoom + 3.1f : c.zoom - 3.1f);
-        EXPECT_LE (compare (render (display, Drawing::kept, c.scale), render (display, Drawing::plain, c.scale)).largest, 2)
+        EXPECT_LE (compare (render (display, Drawing::ownStretch, c.scale), render (display, Drawing::plain, c.scale)).largest, 2)
             << "after a new zoom";
         const auto otherScale = 3.0f - c.scale;
-        EXPECT_LE (compare (render (display, Drawing::kept, otherScale), render (display, Drawing::plain, otherScale)).largest, 2)
+        EXPECT_LE (compare (render (display, Drawing::ownStretch, otherScale), render (display, Drawing::plain, otherScale)).largest, 2)
             << "at scale " << otherScale;
     }
 }

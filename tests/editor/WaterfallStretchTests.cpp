@@ -1,7 +1,7 @@
-// The waterfall's stretch uses the processor's vector instructions where it has them (byte
-// shuffles, byte lookups): they must give exactly the bytes of the plain code, at every stretch and
-// scale the display meets, with the overlay's tables and without, the shown columns wrapping round
-// the ring or not.
+// The waterfall's stretch uses the processor's vector instructions where it has them (16-byte
+// shuffles, 64-byte permutes and lookups): each must give exactly the bytes of the plain code, at
+// every stretch and scale the display meets, with the overlay's tables and without, the shown
+// columns wrapping round the ring or not.
 
 #include <gtest/gtest.h>
 
@@ -80,21 +80,27 @@ TEST (WaterfallStretch, VectorInstructionsGiveThePlainCodesBytes)
             tables.read ({ 10, 22, c.width, c.height }, c.scale, { juce::Colours::white.withAlpha (0.22f), 1 }, drawOverlay);
             const auto* overlay = c.overlaid ? &tables : nullptr;
 
-            const auto render = [&] (bool vectors, const PlotOverlayTables* withOverlay)
+            const auto render = [&] (WaterfallStretch::Vectors vectors, const PlotOverlayTables* withOverlay)
             {
                 juce::Image target (juce::Image::RGB, c.width * c.scale, c.height * c.scale, true);
                 WaterfallStretch stretch;
-                stretch.setUseVectorInstructions (vectors);
+                stretch.setVectors (vectors);
                 stretch.render (ring, numColumns, c.width, (float) c.scale, target, withOverlay, 7 * c.scale);
                 return target;
             };
 
-            const auto plain = render (false, overlay);
-            EXPECT_TRUE (sameBytes (render (true, overlay), plain)) << "newest column " << newestColumn;
+            using Vectors = WaterfallStretch::Vectors;
+            const auto plain = render (Vectors::none, overlay);
+
+            for (const auto vectors : { Vectors::sixteenBytes, Vectors::widest })
+            {
+                EXPECT_TRUE (sameBytes (render (vectors, overlay), plain))
+                    << "newest column " << newestColumn << ", " << (vectors == Vectors::widest ? "widest" : "16 bytes");
+            }
 
             if (c.overlaid)
             {
-                EXPECT_FALSE (sameBytes (render (false, nullptr), plain)) << "the overlay shows";
+                EXPECT_FALSE (sameBytes (render (Vectors::none, nullptr), plain)) << "the overlay shows";
             }
         }
     }

@@ -91,13 +91,14 @@ INSTANTIATE_TEST_SUITE_P (EachKind, WindowPainting,
 
 /** An RGB picture drawn into an ARGB image, as a window's paint draws the kept waterfall picture:
     each pixel lands where it belongs with its own colour and alpha 255, whatever the width and the
-    offset (groups of four and the pixels left over), and nothing beside it is touched. */
+    offset (groups of sixteen, groups of four and the pixels left over), and nothing beside it is
+    touched. */
 TEST (RendererMend, AnRgbPictureIntoAnArgbImageKeepsEveryPixel)
 {
     constexpr juce::uint32 untouched = 0xff123456;
     juce::Random random (1234);
 
-    for (const auto width : { 1, 2, 3, 4, 5, 7, 8, 9, 37 })
+    for (const auto width : { 1, 2, 3, 4, 5, 7, 8, 9, 21, 22, 37, 70 })
     {
         for (const auto offset : { 0, 1, 3 })
         {
