@@ -36,7 +36,9 @@ endfunction()
 
 # Compiles JUCE module MODULE (into quarmont_juce) with one of its native files mended: the first
 # of CANDIDATES (the file's names in the JUCE versions we build with) that the module's .cpp, or
-# the module file INCLUDED_BY, includes has ORIGINAL replaced by REPLACEMENT, and defines the
+# the module file INCLUDED_BY, includes has ORIGINAL replaced by REPLACEMENT, or, for a mend of
+# several places, each <name>_ORIGINAL replaced by <name>_REPLACEMENT for every name in MENDS
+# (variables the caller sets, since C++ text does not survive a CMake list), and defines the
 # symbol MARKER, which the links of REQUIRED_BY must then contain: compiling JUCE's own file
 # instead fails the link.
 #
@@ -46,10 +48,10 @@ endfunction()
 # JUCE's own module folder is put on that source's include path, so that each of their other
 # includes still finds JUCE's own file. Only the module's own compile sees the mended file.
 #
-# The mend is applied only where JUCE's original text is found; otherwise the module is built as
-# it is and the configure warns with WHAT and UNMENDED (what the user then meets).
+# The mend is applied only where all of JUCE's original texts are found; otherwise the module is
+# built as it is and the configure warns with WHAT and UNMENDED (what the user then meets).
 function(quarmont_mend_module_native_file)
-    cmake_parse_arguments(PARSE_ARGV 0 mend "" "MODULE;INCLUDED_BY;ORIGINAL;REPLACEMENT;MARKER;REQUIRED_BY;WHAT;UNMENDED" "CANDIDATES")
+    cmake_parse_arguments(PARSE_ARGV 0 mend "" "MODULE;INCLUDED_BY;ORIGINAL;REPLACEMENT;MARKER;REQUIRED_BY;WHAT;UNMENDED" "CANDIDATES;MENDS")
 
     set(module_dir "${JUCE_MODULES_DIR}/${mend_MODULE}")
     set(copy_dir "${CMAKE_BINARY_DIR}/patched-juce/${mend_MODULE}")
@@ -78,11 +80,19 @@ function(quarmont_mend_module_native_file)
 
     quarmont_read_juce_file("${module_dir}/${native}" native_source)
 
-    quarmont_replace_juce_text(native_source "${mend_ORIGINAL}" "${mend_REPLACEMENT}"
-        "${module_dir}/${native} does not have the code this project mends; built unmended. ${mend_UNMENDED}" mended)
-    if(NOT mended)
-        return()
+    if(DEFINED mend_ORIGINAL)
+        set(mend_ONE_ORIGINAL "${mend_ORIGINAL}")
+        set(mend_ONE_REPLACEMENT "${mend_REPLACEMENT}")
+        list(PREPEND mend_MENDS mend_ONE)
     endif()
+
+    foreach(place IN LISTS mend_MENDS)
+        quarmont_replace_juce_text(native_source "${${place}_ORIGINAL}" "${${place}_REPLACEMENT}"
+            "${module_dir}/${native} does not have the code this project mends (${place}); built unmended. ${mend_UNMENDED}" mended)
+        if(NOT mended)
+            return()
+        endif()
+    endforeach()
 
     string(APPEND native_source "\n// Quarmont: the build's proof that this mended copy is what was compiled.\nextern \"C\" { int ${mend_MARKER} = 1; }\n")
     quarmont_write_if_changed("${copy_dir}/${native}" "${native_source}")

@@ -526,14 +526,58 @@ void WaterfallStretch::stretchShownRow (Sample* out) const
     });
 }
 
+namespace
+{
+/** The four-tap average with JUCE's rounding: (128 x 256 + sum of weight x value) >> 16. */
 QUARMONT_VECTOR_CLONES
-void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels)
+void blendRowsOneByOne (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numBytes)
 {
     const auto keep = (std::uint32_t) subPixels - weight;
 
-    // The four-tap average with JUCE's rounding: (128 x 256 + sum of weight x value) >> 16.
-    for (size_t i = 0; i < (size_t) numPixels * bytesPerPixel; ++i)
+    for (size_t i = 0; i < (size_t) numBytes; ++i)
         out[i] = (juce::uint8) ((32768u + keep * upper[i] + weight * lower[i]) >> 16);
+}
+
+#if QUARMONT_STRETCH_WITH_X86_INTRINSICS
+/** The same, 32 bytes a step, by multiplying pairs of 16-bit lanes and adding them (AVX-512 BW):
+    the sums, up to 65280, are taken as signed less 32768, and the 32768 x 256 that takes off
+    their weighted sum is added back with the rounding. */
+[[QUARMONT_WIDE_TARGET]]
+void blendRowsByPairs (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numBytes)
+{
+    const auto toSigned = _mm512_set1_epi16 ((short) 0x8000);
+    const auto weights = _mm512_set1_epi32 ((int) ((weight << 16) | ((std::uint32_t) subPixels - weight)));
+    const auto offsetAndRounding = _mm512_set1_epi32 (32768 * subPixels + 32768);
+    int done = 0;
+
+    for (; done + 32 <= numBytes; done += 32)
+    {
+        const auto a = _mm512_xor_si512 (_mm512_loadu_si512 (upper + done), toSigned);
+        const auto b = _mm512_xor_si512 (_mm512_loadu_si512 (lower + done), toSigned);
+        // Each 128-bit lane's first four sums, then its last four: packing them back together
+        // restores their order.
+        const auto first = _mm512_madd_epi16 (_mm512_unpacklo_epi16 (a, b), weights);
+        const auto last = _mm512_madd_epi16 (_mm512_unpackhi_epi16 (a, b), weights);
+        const auto averages = _mm512_packus_epi32 (_mm512_srli_epi32 (_mm512_add_epi32 (first, offsetAndRounding), 16),
+                                                   _mm512_srli_epi32 (_mm512_add_epi32 (last, offsetAndRounding), 16));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + done), _mm512_cvtepi16_epi8 (averages));
+    }
+
+    blendRowsOneByOne (upper + done, lower + done, weight, out + done, numBytes - done);
+}
+#endif
+} // namespace
+
+void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels) const
+{
+   #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
+    static const auto canPair = canPermuteBytes();
+
+    if (vectors == Vectors::widest && canPair)
+        return blendRowsByPairs (upper, lower, weight, out, numPixels * bytesPerPixel);
+   #endif
+
+    blendRowsOneByOne (upper, lower, weight, out, numPixels * bytesPerPixel);
 }
 
 void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const

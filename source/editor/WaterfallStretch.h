@@ -113,7 +113,7 @@ private:
         the rows blended with their neighbours. */
     template <typename Sample>
     void stretchShownRow (Sample* out) const;
-    static void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels);
+    void blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels) const;
     void applyOverlay (const juce::uint8* stretchedRow, juce::uint8* out, int numPixels, const RowOverlay& overlay) const;
 
     Vectors vectors = Vectors::widest;

@@ -1,7 +1,8 @@
 // The Linux windows the editor is shown in, and JUCE's drawing into them, both mended for cost:
 // the pixels about to be repainted are cleared only beneath a component that is not opaque, since
-// an opaque one paints them all itself (cmake/LinuxPeerFixes.cmake), and an RGB picture is copied
-// into a window's ARGB image four pixels at a time (cmake/RendererFixes.cmake).
+// an opaque one paints them all itself, and a window's display-rate timer stops while it has
+// nothing to show (cmake/LinuxPeerFixes.cmake); an RGB picture is copied into a window's ARGB
+// image many pixels at a time (cmake/RendererFixes.cmake).
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,48 @@ TEST_P (WindowPainting, LaterPaintsClearOnlyBeneathAComponentThatIsNotOpaque)
     // The marker and the rest of the window come with the same blit.
     for (const auto& [x, y] : { std::pair { windowSize / 2, windowSize / 2 }, std::pair { markerSize + 1, 1 }, std::pair { windowSize - 1, windowSize - 1 } })
         EXPECT_EQ (screenAt (x, y), GetParam().besideTheMarker) << "at " << x << ", " << y;
+}
+
+/** Fills itself with the colour it is given. */
+class PaintsColour final : public juce::Component
+{
+public:
+    juce::Colour colour { 0xffff0000 };
+
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+};
+
+TEST (WindowTimer, ARepaintAfterTheWindowHadNothingToShowStillReachesTheScreen)
+{
+    using quarmont::testing::readScreenPixels;
+    using quarmont::testing::runMessagesUntil;
+
+    PaintsColour window;
+    window.setOpaque (true);
+    window.setBounds (200, 120, windowSize, windowSize);
+    quarmont::testing::tolerateXErrors();
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    const auto screenAtCentre = [&window]
+    {
+        const auto pixels = readScreenPixels (window.getScreenX() + windowSize / 2, window.getScreenY() + windowSize / 2, 1, 1);
+        return pixels.empty() ? 0xffffffffu : pixels.front();
+    };
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == red; })) << "the first paint never reached the screen";
+
+    // The window gives its image back 3 s after its last paint, and its timer then stops: a
+    // repaint from then on must start it again.
+    const auto idleUntil = juce::Time::getMillisecondCounter() + 3500;
+    runMessagesUntil ([idleUntil] { return juce::Time::getMillisecondCounter() >= idleUntil; });
+
+    for (const auto colour : { green, red, green })
+    {
+        window.colour = juce::Colour (0xff000000 | colour);
+        window.repaint();
+        ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == colour; })) << "a repaint never reached the screen";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EachKind, WindowPainting,
