@@ -43,8 +43,8 @@ BandParameter parameterForTarget (int target)
 
 juce::Colour borderColour() { return white (0.22f); }
 
-/** The part of the plot whose overlay our own stretch can put in through the tables: all but the left end, where the
-    grid's labels and the border's left side are. */
+/** The part of the plot whose overlay our own stretch can put in through the tables: all but the
+    left end, where the grid's labels and the border's left side are. */
 juce::Rectangle<int> rowUniformPart (juce::Rectangle<int> plot)
 {
     plot.removeFromLeft (gridLabelInset + gridLabelWidth);

@@ -152,20 +152,23 @@ constexpr juce::uint8 zeroByte = wideVectorBytes;  // a two-vector permute index
 // Room after a row's last byte for the widest vector step's whole store.
 constexpr int rowPadding = wideVectorBytes;
 
+/** Whether the processor shuffles bytes within a 16-byte vector (SSSE3); asked once. */
 bool canShuffleBytes() noexcept
 {
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-    return __builtin_cpu_supports ("ssse3");
+    static const bool can = __builtin_cpu_supports ("ssse3");
+    return can;
    #else
     return false;
    #endif
 }
 
-/** Whether the processor permutes bytes across a 64-byte vector (AVX-512 VBMI). */
+/** Whether the processor permutes bytes across a 64-byte vector (AVX-512 VBMI, with BW); asked once. */
 bool canPermuteBytes() noexcept
 {
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-    return __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
+    static const bool can = __builtin_cpu_supports ("avx512vbmi") && __builtin_cpu_supports ("avx512bw");
+    return can;
    #else
     return false;
    #endif
@@ -394,16 +397,15 @@ void throughTablesByVector (const juce::uint8* from, juce::uint8* to, int numPix
 }
 #endif
 
-/** Stretched pixels' bytes put through the overlay's tables of their row. */
-void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables, bool vectors) noexcept
+/** Stretched pixels' bytes put through the overlay's tables of their row, 64 bytes at a time
+    where permute is true (the processor has them and they are allowed). */
+void throughTables (const juce::uint8* from, juce::uint8* to, int numPixels, const juce::uint8* tables, bool permute) noexcept
 {
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-    static const auto vectorLookUp = canPermuteBytes();
-
-    if (vectors && vectorLookUp)
+    if (permute)
         return throughTablesByVector (from, to, numPixels, tables);
    #else
-    juce::ignoreUnused (vectors);
+    juce::ignoreUnused (permute);
    #endif
 
     throughTablesByByte (from, to, numPixels, tables);
@@ -571,9 +573,7 @@ void blendRowsByPairs (const std::uint16_t* upper, const std::uint16_t* lower, s
 void WaterfallStretch::blendRows (const std::uint16_t* upper, const std::uint16_t* lower, std::uint32_t weight, juce::uint8* out, int numPixels) const
 {
    #if QUARMONT_STRETCH_WITH_X86_INTRINSICS
-    static const auto canPair = canPermuteBytes();
-
-    if (vectors == Vectors::widest && canPair)
+    if (permutesBytes())
         return blendRowsByPairs (upper, lower, weight, out, numPixels * bytesPerPixel);
    #endif
 
@@ -591,16 +591,21 @@ void WaterfallStretch::applyOverlay (const juce::uint8* stretchedRow, juce::uint
     const auto offset = [] (int pixel) { return (size_t) pixel * bytesPerPixel; };
     std::memcpy (out, stretchedRow, offset (overlay.begin));
     throughTables (stretchedRow + offset (overlay.begin), out + offset (overlay.begin), overlay.rightEdgeBegin - overlay.begin,
-                   overlay.tables, vectors == Vectors::widest);
+                   overlay.tables, permutesBytes());
     throughTables (stretchedRow + offset (overlay.rightEdgeBegin), out + offset (overlay.rightEdgeBegin),
-                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge, vectors == Vectors::widest);
+                   overlay.end - overlay.rightEdgeBegin, overlay.rightEdge, permutesBytes());
     std::memcpy (out + offset (overlay.end), stretchedRow + offset (overlay.end), offset (numPixels - overlay.end));
+}
+
+bool WaterfallStretch::permutesBytes() const noexcept
+{
+    return vectors == Vectors::widest && canPermuteBytes();
 }
 
 bool WaterfallStretch::TapsSource::operator== (const TapsSource& other) const noexcept
 {
     return numColumns == other.numColumns && plotWidth == other.plotWidth && targetWidth == other.targetWidth
-        && targetHeight == other.targetHeight && sourceHeight == other.sourceHeight && isExactly (scale, other.scale)
+        && pictureHeight == other.pictureHeight && sourceHeight == other.sourceHeight && isExactly (scale, other.scale)
         && vectors == other.vectors;
 }
 
@@ -610,11 +615,9 @@ void WaterfallStretch::updateTaps (const TapsSource& wanted)
         return;
 
     columns = horizontalTaps (wanted.numColumns, wanted.plotWidth, wanted.scale, wanted.targetWidth);
-    wideBlocks = wanted.vectors == Vectors::widest && canPermuteBytes() ? makeWideBlocks (columns, wideSourceBytes)
-                                                                         : std::vector<WideBlock>();
-    blocks = wanted.vectors != Vectors::none && wideBlocks.empty() && canShuffleBytes() ? makeBlocks (columns)
-                                                                                          : std::vector<Block>();
-    rows = verticalTaps (wanted.sourceHeight, wanted.scale, wanted.targetHeight);
+    wideBlocks = permutesBytes() ? makeWideBlocks (columns, wideSourceBytes) : std::vector<WideBlock>();
+    blocks = vectors != Vectors::none && wideBlocks.empty() && canShuffleBytes() ? makeBlocks (columns) : std::vector<Block>();
+    rows = verticalTaps (wanted.sourceHeight, wanted.scale, wanted.pictureHeight);
     tapsSource = wanted;
 }
 

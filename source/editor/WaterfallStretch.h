@@ -95,13 +95,15 @@ private:
         zoom, the size or the scale), not for every new column. */
     struct TapsSource
     {
-        int numColumns = 0, plotWidth = 0, targetWidth = 0, targetHeight = 0, sourceHeight = 0;
+        int numColumns = 0, plotWidth = 0, targetWidth = 0, pictureHeight = 0, sourceHeight = 0;
         float scale = 0.0f;
         Vectors vectors = Vectors::none;
 
         bool operator== (const TapsSource& other) const noexcept;
     };
 
+    /** Whether the 64-byte permutes are allowed and the processor has them. */
+    bool permutesBytes() const noexcept;
     void updateTaps (const TapsSource& wanted);
     static std::vector<Tap> horizontalTaps (int numColumns, int plotWidth, float scale, int targetWidth);
     static std::vector<Tap> verticalTaps (int sourceHeight, float scale, int targetHeight);
