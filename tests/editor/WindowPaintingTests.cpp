@@ -43,7 +43,12 @@ struct WindowCase
     const char* name;
     bool opaque;
     juce::uint32 besideTheMarker; // what the screen shows where the later paint drew nothing
+    int left;                     // each kind's window has a place of its own on the screen, so
+                                  // that the tests may run at once
 };
+
+// By name: gtest would print the case's bytes, a pointer among them, into the test's name.
+void PrintTo (const WindowCase& kind, std::ostream* out) { *out << kind.name; }
 
 class WindowPainting : public ::testing::TestWithParam<WindowCase>
 {
@@ -56,7 +61,7 @@ TEST_P (WindowPainting, LaterPaintsClearOnlyBeneathAComponentThatIsNotOpaque)
 
     PaintsRedOnce window;
     window.setOpaque (GetParam().opaque);
-    window.setBounds (120, 120, windowSize, windowSize);
+    window.setBounds (GetParam().left, 120, windowSize, windowSize);
     // Xvfb runs no window manager; the few X errors that follow from it are harmless.
     quarmont::testing::tolerateXErrors();
     window.addToDesktop (0);
@@ -97,7 +102,7 @@ TEST (WindowTimer, ARepaintAfterTheWindowHadNothingToShowStillReachesTheScreen)
 
     PaintsColour window;
     window.setOpaque (true);
-    window.setBounds (200, 120, windowSize, windowSize);
+    window.setBounds (280, 120, windowSize, windowSize);
     quarmont::testing::tolerateXErrors();
     window.addToDesktop (0);
     window.setVisible (true);
@@ -127,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P (EachKind, WindowPainting,
                           ::testing::Values (
                               // An opaque component's pixels are left for it to paint: what it
                               // does not paint again keeps what it painted before.
-                              WindowCase { "Opaque", true, red },
+                              WindowCase { "Opaque", true, red, 120 },
                               // Beneath any other, the window is cleared before each paint.
-                              WindowCase { "NotOpaque", false, black }),
+                              WindowCase { "NotOpaque", false, black, 200 }),
                           [] (const ::testing::TestParamInfo<WindowCase>& kind) { return std::string (kind.param.name); });
 
 /** An RGB picture drawn into an ARGB image, as a window's paint draws the kept waterfall picture:
