@@ -18,9 +18,14 @@ const juce::Colour emptyWaterfall (0xff0b1220);
 const juce::Colour background (0xff0e1526);
 constexpr float bypassedAlphaFactor = 0.35f;
 constexpr int borderThickness = 1;
-// The frequency grid's labels: their boxes' inset from the plot's left edge and their width.
+// The frequency grid: its lines, and its labels' boxes (their inset from the plot's left edge and their size).
+constexpr std::array<float, 5> gridFrequencies { 120.0f, 500.0f, 1000.0f, 5000.0f, 10000.0f };
 constexpr int gridLabelInset = 4;
 constexpr int gridLabelWidth = 38;
+constexpr int gridLabelHeight = 14;
+// The plot's left edge, which JUCE draws: the border's side, and the first pixel of every run
+// that JUCE draws along a row, which it rounds its own way.
+constexpr int plotLeftEdgeWidth = borderThickness + 1;
 // Our own stretch makes and draws the waterfall this many (logical) rows at a time: a band small
 // enough to stay in the processor's cache until it is copied into the window.
 constexpr int waterfallBandRows = 32;
@@ -43,12 +48,24 @@ BandParameter parameterForTarget (int target)
 
 juce::Colour borderColour() { return white (0.22f); }
 
-/** The part of the plot whose overlay our own stretch can put in through the tables: all but the
-    left end, where the grid's labels and the border's left side are. */
-juce::Rectangle<int> rowUniformPart (juce::Rectangle<int> plot)
+int gridLineY (juce::Rectangle<int> plot, float frequency) { return roundToNearest (frequencyToY (plot, frequency)); }
+
+juce::Rectangle<int> gridLabelBox (juce::Rectangle<int> plot, float frequency)
 {
-    plot.removeFromLeft (gridLabelInset + gridLabelWidth);
-    return plot;
+    return { plot.getX() + gridLabelInset, gridLineY (plot, frequency), gridLabelWidth, gridLabelHeight };
+}
+
+/** The parts of the plot whose overlay is not the same all along their rows, which JUCE draws:
+    the left edge, and the start of each row that a grid label reaches (with a row more above and
+    below for the edges of its glyphs). */
+juce::RectangleList<int> rowVaryingParts (juce::Rectangle<int> plot)
+{
+    juce::RectangleList<int> parts (plot.withWidth (plotLeftEdgeWidth));
+
+    for (const auto frequency : gridFrequencies)
+        parts.addWithoutMerging (gridLabelBox (plot, frequency).withLeft (plot.getX()).expanded (0, 1).getIntersection (plot));
+
+    return parts;
 }
 
 /** The device pixels per logical pixel when that is a whole number, else 0. */
@@ -297,10 +314,13 @@ void SpectrogramComponent::paint (juce::Graphics& g)
 
     // Where our own stretch put the grid and the band stripes in through the tables, they are not
     // drawn again.
-    const auto overlaidPart = drawWaterfall (g, areas.plot, bands);
+    const auto overlaidArea = drawWaterfall (g, areas.plot, bands);
     {
         const juce::Graphics::ScopedSaveState state (g);
-        g.excludeClipRegion (overlaidPart);
+
+        for (const auto& part : overlaidArea)
+            g.excludeClipRegion (part);
+
         drawFrequencyGrid (g, areas.plot);
         drawBandStripes (g, areas.plot, bands);
     }
@@ -310,7 +330,7 @@ void SpectrogramComponent::paint (juce::Graphics& g)
     drawCaptions (g, areas);
 }
 
-juce::Rectangle<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands)
+juce::RectangleList<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands)
 {
     const auto& ring = showAfterGain != 0 ? afterRing : beforeRing;
 
@@ -334,11 +354,9 @@ juce::Rectangle<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juc
 
     if (waterfallDrawing == WaterfallDrawing::ownStretch && scale > 0)
     {
-        const auto overlaidPart = rowUniformPart (plot);
-        const auto* overlay = overlaidPart.isEmpty() ? nullptr : &overlayTablesFor (plot, scale, bands);
-        const auto firstOverlaidColumn = (overlaidPart.getX() - plot.getX()) * scale;
-        drawOwnStretch (g, plot, ring, source.getWidth(), scale, overlay, firstOverlaidColumn);
-        return overlaidPart;
+        const auto& overlay = overlayFor (plot, scale, bands);
+        drawOwnStretch (g, plot, ring, source.getWidth(), scale, overlay);
+        return overlay.place.area;
     }
 
     g.drawImage (ring.unrolled(), plot.getX(), plot.getY(), plot.getWidth(), plot.getHeight(),
@@ -347,7 +365,7 @@ juce::Rectangle<int> SpectrogramComponent::drawWaterfall (juce::Graphics& g, juc
 }
 
 void SpectrogramComponent::drawOwnStretch (juce::Graphics& g, juce::Rectangle<int> plot, const WaterfallRing& ring, int numColumns,
-                                           int scale, const PlotOverlayTables* overlay, int firstOverlaidColumn)
+                                           int scale, const Overlay& overlay)
 {
     const auto width = ring.image.getWidth() * scale;
 
@@ -360,7 +378,7 @@ void SpectrogramComponent::drawOwnStretch (juce::Graphics& g, juce::Rectangle<in
     for (auto top = clip.getY() / waterfallBandRows * waterfallBandRows; top < clip.getBottom(); top += waterfallBandRows)
     {
         const auto rows = juce::jmin (waterfallBandRows, plot.getHeight() - top);
-        stretch.render (ring, numColumns, ring.image.getWidth(), (float) scale, waterfallBand, overlay, firstOverlaidColumn, top * scale);
+        stretch.render (ring, numColumns, ring.image.getWidth(), (float) scale, waterfallBand, &overlay.tables, overlay.place.columns, top * scale);
 
         // Drawn as a picture of the band's rows alone: JUCE clips a picture's whole area for every draw.
         g.drawImageTransformed (waterfallBand.getClippedImage ({ 0, 0, width, rows * scale }),
@@ -369,22 +387,39 @@ void SpectrogramComponent::drawOwnStretch (juce::Graphics& g, juce::Rectangle<in
     }
 }
 
-const PlotOverlayTables& SpectrogramComponent::overlayTablesFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands)
+const SpectrogramComponent::Overlay& SpectrogramComponent::overlayFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands)
 {
     const OverlaySource wanted { bands, selectedBand, scale, plot };
 
     if (overlayRead && wanted == overlaySource)
-        return overlayTables;
+        return plotOverlay;
 
-    overlayTables.read (plot, scale, { borderColour(), borderThickness }, [this, &bands] (juce::Graphics& g, juce::Rectangle<int> widePlot)
+    plotOverlay.tables.read (plot, scale, { borderColour(), borderThickness }, [this, &bands] (juce::Graphics& g, juce::Rectangle<int> widePlot)
     {
         drawFrequencyGrid (g, widePlot);
         drawBandStripes (g, widePlot, bands);
     });
 
+    plotOverlay.place = overlaidPlace (plot, scale);
     overlaySource = wanted;
     overlayRead = true;
-    return overlayTables;
+    return plotOverlay;
+}
+
+SpectrogramComponent::OverlaidPlace SpectrogramComponent::overlaidPlace (juce::Rectangle<int> plot, int scale)
+{
+    const auto drawnByJuce = rowVaryingParts (plot);
+    OverlaidPlace place;
+    place.area = plot;
+    place.area.subtract (drawnByJuce);
+    place.columns.first = plotLeftEdgeWidth * scale;
+    place.columns.firstInLaterRows = (gridLabelInset + gridLabelWidth) * scale;
+
+    for (const auto& part : drawnByJuce)
+        if (part.getWidth() > plotLeftEdgeWidth)
+            place.columns.laterRows.addRange ({ (part.getY() - plot.getY()) * scale, (part.getBottom() - plot.getY()) * scale });
+
+    return place;
 }
 
 bool SpectrogramComponent::OverlaySource::operator== (const OverlaySource& other) const noexcept
@@ -402,14 +437,13 @@ void SpectrogramComponent::drawFrequencyGrid (juce::Graphics& g, juce::Rectangle
 
     g.setFont (juce::FontOptions (10.5f));
 
-    for (const auto frequency : { 120.0f, 500.0f, 1000.0f, 5000.0f, 10000.0f })
+    for (const auto frequency : gridFrequencies)
     {
-        const auto y = roundToNearest (frequencyToY (plot, frequency));
         g.setColour (white (0.12f));
-        g.drawHorizontalLine (y, (float) plot.getX(), (float) plot.getRight());
+        g.drawHorizontalLine (gridLineY (plot, frequency), (float) plot.getX(), (float) plot.getRight());
         g.setColour (white (0.65f));
         const auto label = frequency >= 1000.0f ? juce::String (frequency / 1000.0f, 1) + "k" : juce::String ((int) frequency);
-        g.drawText (label, plot.getX() + gridLabelInset, y, gridLabelWidth, 14, juce::Justification::left, false);
+        g.drawText (label, gridLabelBox (plot, frequency), juce::Justification::left, false);
     }
 }
 

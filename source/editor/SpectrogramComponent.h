@@ -102,6 +102,21 @@ private:
         bool operator== (const OverlaySource& other) const noexcept;
     };
 
+    /** Where our own stretch puts the overlay in through its tables: the part of the plot (in the
+        component's pixels) and the columns of each row of the picture (in device pixels). JUCE
+        draws the overlay everywhere else. */
+    struct OverlaidPlace
+    {
+        juce::RectangleList<int> area;
+        OverlaidColumns columns;
+    };
+
+    struct Overlay
+    {
+        PlotOverlayTables tables;
+        OverlaidPlace place;
+    };
+
     void updateImages();
     bool takeNewestSpectrum();
     const std::vector<int>& binsOfRows (int height);
@@ -109,7 +124,7 @@ private:
     void followZoom();
     void followBandValues();
 
-    juce::Rectangle<int> drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands);
+    juce::RectangleList<int> drawWaterfall (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands);
     void drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<int> plot) const;
     void drawBandStripes (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands) const;
     void drawSelectedBandLabels (juce::Graphics& g, juce::Rectangle<int> plot, const BandOverlay& bands) const;
@@ -117,8 +132,9 @@ private:
     void drawCaptions (juce::Graphics& g, const SpectrogramAreas& areas) const;
     void drawValueTag (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& text) const;
     void drawOwnStretch (juce::Graphics& g, juce::Rectangle<int> plot, const WaterfallRing& ring, int numColumns,
-                         int scale, const PlotOverlayTables* overlay, int firstOverlaidColumn);
-    const PlotOverlayTables& overlayTablesFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands);
+                         int scale, const Overlay& overlay);
+    const Overlay& overlayFor (juce::Rectangle<int> plot, int scale, const BandOverlay& bands);
+    static OverlaidPlace overlaidPlace (juce::Rectangle<int> plot, int scale);
 
     BandValues readBandValues() const;
     BandOverlay makeBandOverlay (const SpectrogramAreas& areas) const;
@@ -156,7 +172,7 @@ private:
     WaterfallDrawing waterfallDrawing = WaterfallDrawing::ownStretch;
     WaterfallStretch stretch;
     juce::Image waterfallBand;  // a band of rows of the stretched waterfall, on its way to the window
-    PlotOverlayTables overlayTables;
+    Overlay plotOverlay;
     OverlaySource overlaySource;
     bool overlayRead = false;
 

@@ -151,6 +151,8 @@ constexpr int bytesPerWideBlock = pixelsPerWideBlock * bytesPerPixel;
 constexpr juce::uint8 zeroByte = wideVectorBytes;  // a two-vector permute index that picks the zero vector
 // Room after a row's last byte for the widest vector step's whole store.
 constexpr int rowPadding = wideVectorBytes;
+// How many target rows ahead the shown columns of their source rows are asked for.
+constexpr int rowsFetchedAhead = 2;
 
 /** Whether the processor shuffles bytes within a 16-byte vector (SSSE3); asked once. */
 bool canShuffleBytes() noexcept
@@ -492,6 +494,24 @@ void WaterfallStretch::unrollShownColumns (const WaterfallRing& ring, const juce
     std::memcpy (shown.data() + beforeWrap * bytesPerPixel, source.getLinePointer (row), (size_t) ((numColumns - beforeWrap) * bytesPerPixel));
 }
 
+void WaterfallStretch::prefetchShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns) noexcept
+{
+    // The ring is far larger than the processor's cache and each row's shown columns lie on pages
+    // of their own, where its own prefetching starts again for every row: asking for a coming
+    // row's bytes while this one is made hides most of the wait.
+    constexpr int cacheLine = 64;
+    const auto fetch = [] (const juce::uint8* from, int numBytes)
+    {
+        for (int offset = 0; offset < numBytes; offset += cacheLine)
+            __builtin_prefetch (from + offset);
+    };
+
+    const auto oldest = ring.columnOf (0, numColumns);
+    const auto beforeWrap = juce::jmin (numColumns, ring.image.getWidth() - oldest);
+    fetch (source.getPixelPointer (oldest, row), beforeWrap * bytesPerPixel);
+    fetch (source.getLinePointer (row), (numColumns - beforeWrap) * bytesPerPixel);
+}
+
 template <typename Sample>
 void WaterfallStretch::stretchShownRow (Sample* out) const
 {
@@ -622,7 +642,7 @@ void WaterfallStretch::updateTaps (const TapsSource& wanted)
 }
 
 void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
-                               const PlotOverlayTables* overlay, int firstOverlaidColumn, int firstRow)
+                               const PlotOverlayTables* overlay, const OverlaidColumns& overlaidColumns, int firstRow)
 {
     const auto targetWidth = target.getWidth();
     const auto pictureHeight = juce::roundToInt ((float) ring.image.getHeight() * scale);
@@ -636,7 +656,6 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
 
     const auto overlaid = overlay != nullptr && overlay->getNumRows() == pictureHeight;
     const auto rightEdgeBegin = juce::jmax (0, targetWidth - (overlaid ? overlay->getRightEdgeWidth() : 0));
-    firstOverlaidColumn = juce::jlimit (0, rightEdgeBegin, firstOverlaidColumn);
 
     const juce::Image::BitmapData source (ring.image, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData dest (target, juce::Image::BitmapData::writeOnly);
@@ -651,7 +670,12 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
     for (int y = firstRow; y < endRow; ++y)
     {
         const auto& tap = rows[(size_t) y];
-        const auto rowOverlay = overlaid ? RowOverlay { overlay->row (y), overlay->rightEdgeRow (y), firstOverlaidColumn, rightEdgeBegin, targetWidth }
+
+        if (const auto ahead = y + rowsFetchedAhead; ahead < endRow)
+            prefetchShownColumns (ring, source, rows[(size_t) ahead].second, numColumns);
+        const auto begin = juce::jlimit (0, targetWidth, overlaidColumns.firstIn (y));
+        const auto rowOverlay = overlaid ? RowOverlay { overlay->row (y), overlay->rightEdgeRow (y),
+                                                        begin, juce::jmax (begin, rightEdgeBegin), targetWidth }
                                          : RowOverlay {};
 
         if (tap.weight == 0)

@@ -28,6 +28,18 @@ struct WaterfallRing
     juce::Image unrolled() const;
 };
 
+/** Where in each row of the picture the overlay's tables apply: from column `first` on, but
+    in `laterRows` from column `firstInLaterRows` on (rows whose start carries something that
+    is not the same all along the row, such as a label). In device pixels of the picture. */
+struct OverlaidColumns
+{
+    int first = 0;
+    juce::SparseSet<int> laterRows;
+    int firstInLaterRows = 0;
+
+    int firstIn (int row) const { return laterRows.contains (row) ? firstInLaterRows : first; }
+};
+
 /** Stretches the newest columns of a ring over a plot, exactly as JUCE's software renderer
     draws that part of the unrolled history scaled into the plot with its default (bilinear)
     resampling: the same sub-pixel positions in 1/256 steps, the same integer weights and
@@ -40,11 +52,11 @@ public:
         plotWidth x ring height logical pixels drawn at the given device scale, target's width x
         (ring height x scale) device pixels, and writes its rows from firstRow on into target, an
         RGB image of that width, as many as target holds (or the picture has): a picture can be
-        made a band of rows at a time. With an overlay, each stretched pixel from the picture's
-        column firstOverlaidColumn on is then put through the overlay's tables for its row (its
-        right-edge tables at the right end), which gives what drawing the overlay over it would. */
+        made a band of rows at a time. With an overlay, each stretched pixel in the overlaid
+        columns of its row is then put through the overlay's tables for its row (its right-edge
+        tables at the right end), which gives what drawing the overlay over it would. */
     void render (const WaterfallRing& ring, int numColumns, int plotWidth, float scale, juce::Image& target,
-                 const PlotOverlayTables* overlay = nullptr, int firstOverlaidColumn = 0, int firstRow = 0);
+                 const PlotOverlayTables* overlay = nullptr, const OverlaidColumns& overlaidColumns = {}, int firstRow = 0);
 
     /** Which of the processor's vector instructions the stretch may use: none (the plain code),
         16-byte shuffles (SSSE3), or the widest it has (the default: 64-byte permutes where it has
@@ -110,6 +122,7 @@ private:
     static std::vector<Block> makeBlocks (const std::vector<Tap>& taps);
     static std::vector<WideBlock> makeWideBlocks (const std::vector<Tap>& taps, std::vector<int>& sourceBytes);
 
+    static void prefetchShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns) noexcept;
     void unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns);
     /** The shown row stretched over a target row: as bytes, or as 16-bit sums in 1/256 units for
         the rows blended with their neighbours. */

@@ -79,13 +79,18 @@ TEST (WaterfallStretch, VectorInstructionsGiveThePlainCodesBytes)
             PlotOverlayTables tables;
             tables.read ({ 10, 22, c.width, c.height }, c.scale, { juce::Colours::white.withAlpha (0.22f), 1 }, drawOverlay);
             const auto* overlay = c.overlaid ? &tables : nullptr;
+            // The tables from column 2 on, but from column 9 on in the line's middle row, as beside a label.
+            OverlaidColumns columns;
+            columns.first = 2 * c.scale;
+            columns.laterRows.addRange ({ 5 * c.scale, 6 * c.scale });
+            columns.firstInLaterRows = 9 * c.scale;
 
             const auto render = [&] (WaterfallStretch::Vectors vectors, const PlotOverlayTables* withOverlay)
             {
                 juce::Image target (juce::Image::RGB, c.width * c.scale, c.height * c.scale, true);
                 WaterfallStretch stretch;
                 stretch.setVectors (vectors);
-                stretch.render (ring, numColumns, c.width, (float) c.scale, target, withOverlay, 7 * c.scale);
+                stretch.render (ring, numColumns, c.width, (float) c.scale, target, withOverlay, columns);
                 return target;
             };
 
@@ -100,7 +105,28 @@ TEST (WaterfallStretch, VectorInstructionsGiveThePlainCodesBytes)
 
             if (c.overlaid)
             {
-                EXPECT_FALSE (sameBytes (render (Vectors::none, nullptr), plain)) << "the overlay shows";
+                const auto bare = render (Vectors::none, nullptr);
+                EXPECT_FALSE (sameBytes (bare, plain)) << "the overlay shows";
+
+                // Each row is left as stretched before its first overlaid column, and the line's
+                // rows outside the later rows take the tables from the usual column on.
+                const juce::Image::BitmapData overlaid (plain, juce::Image::BitmapData::readOnly);
+                const juce::Image::BitmapData stretched (bare, juce::Image::BitmapData::readOnly);
+                const auto bytesBefore = [&] (int column) { return (size_t) (juce::jmin (column, plain.getWidth()) * overlaid.pixelStride); };
+
+                for (int y = 0; y < plain.getHeight(); ++y)
+                {
+                    const auto firstOverlaid = y >= 5 * c.scale && y < 6 * c.scale ? columns.firstInLaterRows : columns.first;
+                    EXPECT_EQ (std::memcmp (overlaid.getLinePointer (y), stretched.getLinePointer (y), bytesBefore (firstOverlaid)), 0)
+                        << "row " << y;
+                }
+
+                const auto lineRow = 6 * c.scale;
+                if (lineRow < plain.getHeight() && columns.firstInLaterRows < plain.getWidth())
+                {
+                    EXPECT_NE (std::memcmp (overlaid.getLinePointer (lineRow), stretched.getLinePointer (lineRow),
+                                            bytesBefore (columns.firstInLaterRows)), 0) << "row " << lineRow;
+                }
             }
         }
     }
