@@ -13,11 +13,13 @@
 # The display-rate timer. Every window runs a timer at the display's refresh rate (100 Hz where
 # the display tells none, as under Xvfb) that hands pending repaints to the window, for as long
 # as the window exists: a window with nothing to show wakes the host's message thread 60 to 100
-# times a second. The timer now stops once the window has no repaint pending, no picture on its
-# way to the X server, its image given back (3 s after the last paint, as JUCE does) and no vblank
-# listener; the next repaint starts it again. A vblank listener (JUCE's VBlankAttachment) added
-# while it is stopped is called from the next repaint on: the component it belongs to repaints
-# when it is shown.
+# times a second, and one that shows 30 new pictures a second (our waterfall) is woken two or
+# three times for each. Once the window has no repaint waiting and no vblank listener, the timer
+# now slows to two ticks a second, which only give the window's image back (3 s after the last
+# paint, as JUCE does), and stops when the image is given back; the next repaint brings it back to
+# the display's rate, and the repaint is shown at its first tick. A vblank listener (JUCE's
+# VBlankAttachment) added while it is slow or stopped is called from the next repaint on: the
+# component it belongs to repaints when it is shown.
 #
 # JUCE 7.0.5 and 8.0.12 have the same code. The mended file defines quarmont_linux_peer_mended,
 # which every program linking quarmont_juce must link (the plug-in modules and the host tool).
@@ -29,12 +31,10 @@ set(clear_REPLACEMENT [==[if (XWindowSystem::getInstance()->canUseARGBImages() &
 
 set(idle_ORIGINAL [==[        void repaint (Rectangle<int> area)
         {]==])
-set(idle_REPLACEMENT [==[        // Quarmont: whether the display-rate timer has nothing left to do (see cmake/LinuxPeerFixes.cmake).
-        bool quarmontIsIdle() const
-        {
-            return regionsNeedingRepaint.isEmpty() && image.isNull()
-                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;
-        }
+set(idle_REPLACEMENT [==[        // Quarmont: what the display-rate timer waits for (see cmake/LinuxPeerFixes.cmake).
+        static constexpr int quarmontImageCheckIntervalMs = 500;
+        bool quarmontHasNoRepaintWaiting() const { return regionsNeedingRepaint.isEmpty(); }
+        bool quarmontHoldsNoImage() const        { return image.isNull(); }
 
         void repaint (Rectangle<int> area)
         {]==])
@@ -45,9 +45,15 @@ set(stop_ORIGINAL [==[        if (repainter != nullptr)
 set(stop_REPLACEMENT [==[        if (repainter != nullptr)
             repainter->dispatchDeferredRepaints();
 
-        // Quarmont: the timer stops when the window has nothing to do (see cmake/LinuxPeerFixes.cmake).
-        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->quarmontIsIdle()))
-            vBlankManager.stopTimer();
+        // Quarmont: with nothing to show, the timer slows down until the image is given back, then
+        // stops (see cmake/LinuxPeerFixes.cmake).
+        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->quarmontHasNoRepaintWaiting()))
+        {
+            if (repainter == nullptr || repainter->quarmontHoldsNoImage())
+                vBlankManager.stopTimer();
+            else if (vBlankManager.getTimerInterval() != LinuxRepaintManager::quarmontImageCheckIntervalMs)
+                vBlankManager.startTimer (LinuxRepaintManager::quarmontImageCheckIntervalMs);
+        }
     }]==])
 
 set(restart_ORIGINAL [==[        if (repainter != nullptr)
@@ -56,9 +62,14 @@ set(restart_ORIGINAL [==[        if (repainter != nullptr)
 set(restart_REPLACEMENT [==[        if (repainter != nullptr)
             repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
 
-        // Quarmont: a repaint starts the stopped timer again (see cmake/LinuxPeerFixes.cmake).
-        if (! vBlankManager.isTimerRunning())
+        // Quarmont: a repaint brings the slowed or stopped timer back to the display's rate (see
+        // cmake/LinuxPeerFixes.cmake).
+        if (! vBlankManager.isTimerRunning()
+            || vBlankManager.getTimerInterval() == LinuxRepaintManager::quarmontImageCheckIntervalMs)
+        {
+            vBlankManager.stopTimer();
             updateVBlankTimer();
+        }
     }]==])
 
 quarmont_mend_module_native_file(

@@ -115,16 +115,20 @@ TEST (WindowTimer, ARepaintAfterTheWindowHadNothingToShowStillReachesTheScreen)
 
     ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == red; })) << "the first paint never reached the screen";
 
-    // The window gives its image back 3 s after its last paint, and its timer then stops: a
-    // repaint from then on must start it again.
-    const auto idleUntil = juce::Time::getMillisecondCounter() + 3500;
-    runMessagesUntil ([idleUntil] { return juce::Time::getMillisecondCounter() >= idleUntil; });
+    // With nothing to show, the window's timer slows down, and it stops once the window gives its
+    // image back, 3 s after its last paint: a repaint in either state must bring it back. (How soon
+    // it shows is measured by bench/quarmont-editor-cpu's frames per second.)
+    struct Step { juce::uint32 colour; juce::uint32 quietMs; };
 
-    for (const auto colour : { green, red, green })
+    for (const auto step : { Step { green, 3500 }, Step { red, 600 }, Step { green, 600 }, Step { red, 0 } })
     {
-        window.colour = juce::Colour (0xff000000 | colour);
+        const auto quietUntil = juce::Time::getMillisecondCounter() + step.quietMs;
+        runMessagesUntil ([quietUntil] { return juce::Time::getMillisecondCounter() >= quietUntil; });
+
+        window.colour = juce::Colour (0xff000000 | step.colour);
         window.repaint();
-        ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == colour; })) << "a repaint never reached the screen";
+        ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == step.colour; }))
+            << "a repaint after " << step.quietMs << " ms with nothing to show never reached the screen";
     }
 }
 
