@@ -55,17 +55,17 @@ juce::Rectangle<int> gridLabelBox (juce::Rectangle<int> plot, float frequency)
     return { plot.getX() + gridLabelInset, gridLineY (plot, frequency), gridLabelWidth, gridLabelHeight };
 }
 
-/** The parts of the plot whose overlay is not the same all along their rows, which JUCE draws:
-    the left edge, and the start of each row that a grid label reaches (with a row more above and
-    below for the edges of its glyphs). */
-juce::RectangleList<int> rowVaryingParts (juce::Rectangle<int> plot)
+/** The start of each row of the plot that a grid label reaches, with a row more above and below
+    for the edges of its glyphs: the labels lie between the grid's lines and the band stripes, so
+    JUCE draws the overlay there. */
+juce::RectangleList<int> gridLabelRowStarts (juce::Rectangle<int> plot)
 {
-    juce::RectangleList<int> parts (plot.withWidth (plotLeftEdgeWidth));
+    juce::RectangleList<int> starts;
 
     for (const auto frequency : gridFrequencies)
-        parts.addWithoutMerging (gridLabelBox (plot, frequency).withLeft (plot.getX()).expanded (0, 1).getIntersection (plot));
+        starts.addWithoutMerging (gridLabelBox (plot, frequency).withLeft (plot.getX()).expanded (0, 1).getIntersection (plot));
 
-    return parts;
+    return starts;
 }
 
 /** The device pixels per logical pixel when that is a whole number, else 0. */
@@ -408,16 +408,18 @@ const SpectrogramComponent::Overlay& SpectrogramComponent::overlayFor (juce::Rec
 
 SpectrogramComponent::OverlaidPlace SpectrogramComponent::overlaidPlace (juce::Rectangle<int> plot, int scale)
 {
-    const auto drawnByJuce = rowVaryingParts (plot);
+    // JUCE draws the overlay where it is not the same all along the row: the plot's left edge and
+    // the start of the grid labels' rows.
+    const auto labelRowStarts = gridLabelRowStarts (plot);
     OverlaidPlace place;
     place.area = plot;
-    place.area.subtract (drawnByJuce);
+    place.area.subtract (plot.withWidth (plotLeftEdgeWidth));
+    place.area.subtract (labelRowStarts);
     place.columns.first = plotLeftEdgeWidth * scale;
     place.columns.firstInLaterRows = (gridLabelInset + gridLabelWidth) * scale;
 
-    for (const auto& part : drawnByJuce)
-        if (part.getWidth() > plotLeftEdgeWidth)
-            place.columns.laterRows.addRange ({ (part.getY() - plot.getY()) * scale, (part.getBottom() - plot.getY()) * scale });
+    for (const auto& start : labelRowStarts)
+        place.columns.laterRows.addRange ({ (start.getY() - plot.getY()) * scale, (start.getBottom() - plot.getY()) * scale });
 
     return place;
 }

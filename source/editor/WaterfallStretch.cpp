@@ -673,6 +673,7 @@ void WaterfallStretch::render (const WaterfallRing& ring, int numColumns, int pl
 
         if (const auto ahead = y + rowsFetchedAhead; ahead < endRow)
             prefetchShownColumns (ring, source, rows[(size_t) ahead].second, numColumns);
+
         const auto begin = juce::jlimit (0, targetWidth, overlaidColumns.firstIn (y));
         const auto rowOverlay = overlaid ? RowOverlay { overlay->row (y), overlay->rightEdgeRow (y),
                                                         begin, juce::jmax (begin, rightEdgeBegin), targetWidth }
