@@ -485,13 +485,33 @@ std::vector<WaterfallStretch::WideBlock> WaterfallStretch::makeWideBlocks (const
     return wide;
 }
 
+namespace
+{
+/** Where a source row's shown columns lie in the ring, oldest first: from the oldest to the ring's
+    end, then on from its start where they wrap round. */
+struct ShownParts
+{
+    const juce::uint8* beforeWrap;
+    int bytesBeforeWrap;
+    const juce::uint8* afterWrap;
+    int bytesAfterWrap;
+};
+
+ShownParts shownParts (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns) noexcept
+{
+    const auto oldest = ring.columnOf (0, numColumns);
+    const auto beforeWrap = juce::jmin (numColumns, ring.image.getWidth() - oldest);
+    return { source.getPixelPointer (oldest, row), beforeWrap * bytesPerPixel,
+             source.getLinePointer (row), (numColumns - beforeWrap) * bytesPerPixel };
+}
+} // namespace
+
 void WaterfallStretch::unrollShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns)
 {
     // The shown columns, oldest first, so that the taps index them directly.
-    const auto oldest = ring.columnOf (0, numColumns);
-    const auto beforeWrap = juce::jmin (numColumns, ring.image.getWidth() - oldest);
-    std::memcpy (shown.data(), source.getPixelPointer (oldest, row), (size_t) (beforeWrap * bytesPerPixel));
-    std::memcpy (shown.data() + beforeWrap * bytesPerPixel, source.getLinePointer (row), (size_t) ((numColumns - beforeWrap) * bytesPerPixel));
+    const auto parts = shownParts (ring, source, row, numColumns);
+    std::memcpy (shown.data(), parts.beforeWrap, (size_t) parts.bytesBeforeWrap);
+    std::memcpy (shown.data() + parts.bytesBeforeWrap, parts.afterWrap, (size_t) parts.bytesAfterWrap);
 }
 
 void WaterfallStretch::prefetchShownColumns (const WaterfallRing& ring, const juce::Image::BitmapData& source, int row, int numColumns) noexcept
@@ -506,10 +526,9 @@ void WaterfallStretch::prefetchShownColumns (const WaterfallRing& ring, const ju
             __builtin_prefetch (from + offset);
     };
 
-    const auto oldest = ring.columnOf (0, numColumns);
-    const auto beforeWrap = juce::jmin (numColumns, ring.image.getWidth() - oldest);
-    fetch (source.getPixelPointer (oldest, row), beforeWrap * bytesPerPixel);
-    fetch (source.getLinePointer (row), (numColumns - beforeWrap) * bytesPerPixel);
+    const auto parts = shownParts (ring, source, row, numColumns);
+    fetch (parts.beforeWrap, parts.bytesBeforeWrap);
+    fetch (parts.afterWrap, parts.bytesAfterWrap);
 }
 
 template <typename Sample>

@@ -1,8 +1,8 @@
 // The Linux windows the editor is shown in, and JUCE's drawing into them, both mended for cost:
 // the pixels about to be repainted are cleared only beneath a component that is not opaque, since
-// an opaque one paints them all itself, and a window's display-rate timer stops while it has
-// nothing to show (cmake/LinuxPeerFixes.cmake); an RGB picture is copied into a window's ARGB
-// image many pixels at a time (cmake/RendererFixes.cmake).
+// an opaque one paints them all itself, and a window's display-rate timer slows down and then
+// stops while it has nothing to show (cmake/LinuxPeerFixes.cmake); an RGB picture is copied into a
+// window's ARGB image many pixels at a time (cmake/RendererFixes.cmake).
 
 #include <gtest/gtest.h>
 
