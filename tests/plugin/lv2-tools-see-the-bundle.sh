@@ -11,7 +11,21 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # with LV2 installed has too (they tell lilv the classes a plug-in may be filed under).
 export HOME="$(mktemp -d)"
 trap 'rm -rf "$HOME"' EXIT
-export LV2_PATH="$(cd "$(dirname "$bundle")" && pwd):$schemas"
+
+# The schemas alone: the specification bundles found in the schema folder, without the plug-ins
+# that other packages install beside them (a host's own, say), which are not ours to check. A
+# specification bundle's manifest declares specifications or ontologies and no binary.
+only_schemas="$HOME/schemas"
+mkdir "$only_schemas"
+for spec in "$schemas"/*.lv2; do
+    manifest="$spec/manifest.ttl"
+    [[ -f "$manifest" ]] || continue
+    grep -q 'lv2:binary' "$manifest" && continue
+    grep -Eq 'lv2:Specification|owl:Ontology' "$manifest" || continue
+    ln -s "$(cd "$spec" && pwd)" "$only_schemas/"
+done
+[[ -e "$only_schemas/core.lv2" ]] || fail "no LV2 core specification among the schemas in $schemas"
+export LV2_PATH="$(cd "$(dirname "$bundle")" && pwd):$only_schemas"
 
 found="$(lv2ls)"
 [[ "$found" == "$uri" ]] || fail "lv2ls lists '$found', expected exactly '$uri'"
@@ -35,7 +49,7 @@ for symbol in audio_in_1 audio_in_2 audio_out_1 audio_out_2 latency enabled; do
 done
 
 # Every error sord_validate reports, one per line: message | subject | predicate | object.
-files=($(find "$schemas" -name '*.ttl' | sort) "$bundle"/*.ttl)
+files=($(find -L "$only_schemas" -name '*.ttl' | sort) "$bundle"/*.ttl)
 report="$(sord_validate "${files[@]}" 2>&1 || true)"
 errors="$(awk '/^error: /{ if (e) print e; e = $0; next } /^Found /{ next } e && NF { gsub(/^[ \t]+/, ""); e = e " | " $0 } END { if (e) print e }' <<<"$report")"
 
