@@ -236,12 +236,12 @@ TEST (HostStress, StateSavedAndRestoredWhileAudioRuns)
               << audio.blocks.load() << " audio blocks on another\n";
 }
 
-// The editor of either format, as each host embeds it: VST3's view, or LV2's X11 UI through
-// JUCE's X embedding, whose messages must not outlive it (cmake/XEmbedFixes.cmake).
 class HostStressEachFormat : public quarmont::testing::EachBundle {};
 INSTANTIATE_TEST_SUITE_P (EachFormat, HostStressEachFormat, ::testing::ValuesIn (quarmont::testing::hostedBundles),
                           quarmont::testing::formatOf);
 
+// The editor of either format, as each host embeds it: VST3's view, or LV2's X11 UI through
+// JUCE's X embedding, whose messages must not outlive it (cmake/XEmbedFixes.cmake).
 TEST_P (HostStressEachFormat, EditorOpenedAndClosedWhileAudioRuns)
 {
     auto instance = load();
@@ -313,8 +313,10 @@ TEST (HostStress, DecaysIntoSilenceAndTinyInputsStayClean)
     EXPECT_EQ (unsound, 0);
 }
 
-TEST (HostStress, ProcessBlockAllocatesNothingOnceRunning)
+TEST_P (HostStressEachFormat, ProcessBlockTouchesNoHeapOnceRunning)
 {
+    // The heap is counted at the C library's allocator, so that the plug-in's own private copy of
+    // the C++ runtime cannot hide an allocation from it; it is armed only around processBlock.
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     juce::AudioBuffer<float> block (2, 512);
@@ -327,14 +329,16 @@ TEST (HostStress, ProcessBlockAllocatesNothingOnceRunning)
         instance->processBlock (block, midi);
     }
 
-    quarmont::testing::ScopedAllocationCounter allocations;
+    std::size_t heapCalls = 0;
 
     for (int b = 0; b < 200; ++b)
     {
         fillNoise (block, random);
+        quarmont::testing::ScopedAllocationCounter allocations;
         instance->processBlock (block, midi);
+        heapCalls += allocations.getCount();
     }
 
-    EXPECT_EQ (allocations.getCount(), 0u);
+    EXPECT_EQ (heapCalls, 0u) << GetParam().format;
 }
 } // namespace

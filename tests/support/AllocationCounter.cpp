@@ -1,81 +1,153 @@
 #include "support/AllocationCounter.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define QUARMONT_SANITIZER_OWNS_MALLOC 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define QUARMONT_SANITIZER_OWNS_MALLOC 1
+ #endif
+#endif
 
 namespace
 {
-thread_local std::size_t allocationsOnThisThread = 0;
+thread_local std::size_t heapCallsOnThisThread = 0;
 thread_local int activeCounters = 0;
 
-void* countedAllocation (std::size_t size)
+inline void noteHeapCall() noexcept
 {
     if (activeCounters > 0)
-        ++allocationsOnThisThread;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* countedAlignedAllocation (std::size_t size, std::align_val_t alignment)
-{
-    if (activeCounters > 0)
-        ++allocationsOnThisThread;
-
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = (size + align - 1) / align * align;
-
-    if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
-        return p;
-
-    throw std::bad_alloc();
+        ++heapCallsOnThisThread;
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAlignedAllocation (size, a); }
-// The nothrow forms too (std::stable_sort's temporary buffer uses them): left to the runtime, they
-// would allocate with its operator new and free with the delete below.
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+#if QUARMONT_SANITIZER_OWNS_MALLOC
+
+// The sanitizer's runtime replaces malloc and operator new for the whole process, modules
+// included, and calls these hooks from every allocation and release it serves.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
+                                                         void (*onFree) (const volatile void*));
+
+namespace
 {
-    try { return countedAllocation (size); } catch (...) { return nullptr; }
+void onSanitizerMalloc (const volatile void*, std::size_t) { noteHeapCall(); }
+
+void onSanitizerFree (const volatile void* block)
+{
+    if (block != nullptr)
+        noteHeapCall();
 }
 
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
+} // namespace
+
+#else
+
+// glibc's own allocator under its exported internal names. The definitions below take the
+// public names in the test program, which the dynamic loader searches before any library, so
+// every module's calls (the C++ runtime's operator new in a module that carries its own copy
+// included) come here and are passed on unchanged.
+extern "C"
 {
-    try { return countedAllocation (size); } catch (...) { return nullptr; }
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void __libc_free (void*);
+void* __libc_memalign (std::size_t, std::size_t);
+void* __libc_valloc (std::size_t);
+void* __libc_pvalloc (std::size_t);
+
+void* malloc (std::size_t size) noexcept
+{
+    noteHeapCall();
+    return __libc_malloc (size);
 }
 
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+void* calloc (std::size_t count, std::size_t size) noexcept
 {
-    try { return countedAlignedAllocation (size, a); } catch (...) { return nullptr; }
+    noteHeapCall();
+    return __libc_calloc (count, size);
 }
 
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+void* realloc (void* block, std::size_t size) noexcept
 {
-    try { return countedAlignedAllocation (size, a); } catch (...) { return nullptr; }
+    noteHeapCall();
+    return __libc_realloc (block, size);
 }
 
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void* reallocarray (void* block, std::size_t count, std::size_t size) noexcept
+{
+    noteHeapCall();
+
+    if (size != 0 && count > SIZE_MAX / size)
+    {
+        errno = ENOMEM;
+        return nullptr;
+    }
+
+    return __libc_realloc (block, count * size);
+}
+
+void free (void* block) noexcept
+{
+    if (block != nullptr)
+        noteHeapCall();
+
+    __libc_free (block);
+}
+
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    noteHeapCall();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    noteHeapCall();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    const bool powerOfTwo = alignment != 0 && (alignment & (alignment - 1)) == 0;
+
+    if (! powerOfTwo || alignment % sizeof (void*) != 0)
+        return EINVAL;
+
+    noteHeapCall();
+
+    if (auto* block = __libc_memalign (alignment, size))
+    {
+        *result = block;
+        return 0;
+    }
+
+    return ENOMEM;
+}
+
+void* valloc (std::size_t size) noexcept
+{
+    noteHeapCall();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (std::size_t size) noexcept
+{
+    noteHeapCall();
+    return __libc_pvalloc (size);
+}
+} // extern "C"
+
+#endif
 
 namespace quarmont::testing
 {
-ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocationsOnThisThread)
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (heapCallsOnThisThread)
 {
     ++activeCounters;
 }
@@ -87,6 +159,6 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 
 std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
-    return allocationsOnThisThread - startCount;
+    return heapCallsOnThisThread - startCount;
 }
 } // namespace quarmont::testing
