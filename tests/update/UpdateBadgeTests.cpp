@@ -255,7 +255,7 @@ TEST (EditorUpdateCheckFeeds, HostileFeedsShowNoBadgeAndRealWorldFeedsDo)
         auto editor = openEditor (processor);
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (allChecksEnd()) << c.path;
-        runMessageLoop (50);
+        ASSERT_TRUE (deliverPendingMessages()) << c.path;
 
         EXPECT_EQ (! redArea (renderSnapshot (*editor), header).isEmpty(), c.badge) << c.path;
         closeEditor (processor, editor);
