@@ -7,9 +7,14 @@
 // DAMAGE extension: a window that skips frames on a busy machine would otherwise look cheaper.
 // While measuring, the message loop sleeps until something happens, as a host's loop does.
 //
-//   quarmont-editor-cpu [--plugin PATH] [--seconds S] [--only closed|default|large|scale2]
+// After the table it prints how soon the window answers after an idle spell (WindowLatency.h).
 //
-// --only measures one window state (and the closed window to compare with), for a profiler.
+//   quarmont-editor-cpu [--plugin PATH] [--seconds S] [--only closed|default|large|scale2|latency]
+//                       [--idle S] [--repeats N]
+//
+// --only measures one window state (and the closed window to compare with), for a profiler, or
+// only the answers; --idle and --repeats set how long the window is left idle before each answer
+// is timed (4 s) and how often each is timed (5).
 // Run it under a virtual X server (xvfb-run -a) and with nothing else competing for the cores.
 
 #include <algorithm>
@@ -20,6 +25,7 @@
 #include <iostream>
 #include <thread>
 
+#include "WindowLatency.h"
 #include "WindowRepaintCounter.h"
 #include "support/XErrorTolerance.h"
 #include "hosting/PluginHost.h"
@@ -189,7 +195,8 @@ juce::String frames (const Figures& figures)
 int main (int argc, char* argv[])
 {
     juce::File bundle { QUARMONT_VST3_BUNDLE };
-    double seconds = 8.0;
+    double seconds = 8.0, idleSeconds = 4.0;
+    int repeats = 5;
     juce::String only;
 
     const WindowState states[] { { "closed", "closed", false, 0, 0, 1.0f },
@@ -207,12 +214,18 @@ int main (int argc, char* argv[])
             seconds = juce::jmax (1.0, juce::String (argv[i + 1]).getDoubleValue());
         else if (option == "--only")
             only = argv[i + 1];
+        else if (option == "--idle")
+            idleSeconds = juce::jmax (0.0, juce::String (argv[i + 1]).getDoubleValue());
+        else if (option == "--repeats")
+            repeats = juce::jmax (1, juce::String (argv[i + 1]).getIntValue());
     }
 
-    if (only.isNotEmpty()
+    const auto onlyLatency = only == "latency";
+
+    if (only.isNotEmpty() && ! onlyLatency
         && std::none_of (std::begin (states), std::end (states), [&] (const auto& s) { return only == s.key; }))
     {
-        std::cerr << "--only takes closed, default, large or scale2\n";
+        std::cerr << "--only takes closed, default, large, scale2 or latency\n";
         return 1;
     }
 
@@ -235,7 +248,7 @@ int main (int argc, char* argv[])
     for (const auto& state : states)
     {
         // The closed window is always measured: the others are told as what they add to it.
-        if (only.isNotEmpty() && state.open && only != state.key)
+        if (onlyLatency || (only.isNotEmpty() && state.open && only != state.key))
             continue;
 
         Figures figures[2];
@@ -261,11 +274,17 @@ int main (int argc, char* argv[])
         rows.add ((juce::String (state.name).paddedRight (' ', nameWidth) + cell (1) + cell (0)).trimEnd());
     }
 
-    std::cout << "\n" << juce::String ("window").paddedRight (' ', nameWidth)
-              << juce::String ("audio playing").paddedRight (' ', cellWidth) << "no audio, nothing changing\n";
+    if (! onlyLatency)
+    {
+        std::cout << "\n" << juce::String ("window").paddedRight (' ', nameWidth)
+                  << juce::String ("audio playing").paddedRight (' ', cellWidth) << "no audio, nothing changing\n";
 
-    for (const auto& row : rows)
-        std::cout << row << "\n";
+        for (const auto& row : rows)
+            std::cout << row << "\n";
+    }
+
+    if (only.isEmpty() || onlyLatency)
+        quarmont::bench::printWindowLatencies (*instance, idleSeconds, repeats);
 
     return 0;
 }

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libfftw3-dev libcurl4-gnutls-dev libssl-dev
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
-    libxcursor-dev libxcomposite-dev libxdamage-dev libxrender-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
+    libxcursor-dev libxcomposite-dev libxdamage-dev libxtst-dev libxrender-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
