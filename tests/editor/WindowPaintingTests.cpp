@@ -1,8 +1,8 @@
 // The Linux windows the editor is shown in, and JUCE's drawing into them, both mended for cost:
 // the pixels about to be repainted are cleared only beneath a component that is not opaque, since
-// an opaque one paints them all itself, and a window's display-rate timer slows down and then
-// stops while it has nothing to show (cmake/LinuxPeerFixes.cmake); an RGB picture is copied into a
-// window's ARGB image many pixels at a time (cmake/RendererFixes.cmake).
+// an opaque one paints them all itself (cmake/LinuxPeerFixes.cmake); an RGB picture is copied into
+// a window's ARGB image many pixels at a time (cmake/RendererFixes.cmake). A window that has had
+// nothing to show for a while still shows the next repaint.
 
 #include <gtest/gtest.h>
 
@@ -115,9 +115,9 @@ TEST (WindowTimer, ARepaintAfterTheWindowHadNothingToShowStillReachesTheScreen)
 
     ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == red; })) << "the first paint never reached the screen";
 
-    // With nothing to show, the window's timer slows down, and it stops once the window gives its
-    // image back, 3 s after its last paint: a repaint in either state must bring it back. (How soon
-    // it shows is measured by bench/quarmont-editor-cpu's frames per second.)
+    // A window with nothing to show gives its image back 3 s after its last paint: a repaint
+    // before and after that must reach the screen. (How soon it shows after an idle spell is
+    // measured by bench/quarmont-editor-cpu.)
     struct Step { juce::uint32 colour; juce::uint32 quietMs; };
 
     for (const auto step : { Step { green, 3500 }, Step { red, 600 }, Step { green, 600 }, Step { red, 0 } })
