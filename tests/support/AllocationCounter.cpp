@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
  #define QUARMONT_SANITIZER_OWNS_MALLOC 1
+#elif defined(__SANITIZE_THREAD__)
+ #define QUARMONT_SANITIZER_OWNS_MALLOC 1
+ #define QUARMONT_THREAD_SANITIZER 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+ #if __has_feature(address_sanitizer)
   #define QUARMONT_SANITIZER_OWNS_MALLOC 1
+ #elif __has_feature(thread_sanitizer)
+  #define QUARMONT_SANITIZER_OWNS_MALLOC 1
+  #define QUARMONT_THREAD_SANITIZER 1
  #endif
 #endif
 
@@ -160,5 +166,14 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
     return heapCallsOnThisThread - startCount;
+}
+
+bool countsAlignedAllocations() noexcept
+{
+#if QUARMONT_THREAD_SANITIZER
+    return false;
+#else
+    return true;
+#endif
 }
 } // namespace quarmont::testing

@@ -26,4 +26,8 @@ public:
 private:
     std::size_t startCount;
 };
+
+/** False in ThreadSanitizer builds: GCC 12's runtime calls its allocation hooks for neither
+    aligned_alloc, posix_memalign nor memalign, so those calls go uncounted there. */
+bool countsAlignedAllocations() noexcept;
 } // namespace quarmont::testing

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 #include "support/AllocationCounter.h"
@@ -48,19 +49,25 @@ TEST (AllocationCounter, SeesAModulesOwnRuntimeAllocateAndRelease)
 
 TEST (AllocationCounter, SeesEveryEntryOfTheCAllocator)
 {
-    struct Case { const char* name; void* (*allocate)(); void (*release) (void*); };
+    struct Case { const char* name; void* (*allocate)(); void (*release) (void*); bool aligned; };
     const auto releaseWithFree = [] (void* p) { std::free (p); };
     const Case cases[] {
-        { "malloc", [] { return std::malloc (64); }, releaseWithFree },
-        { "calloc", [] { return std::calloc (8, 8); }, releaseWithFree },
-        { "realloc", [] { return std::realloc (nullptr, 64); }, releaseWithFree },
-        { "aligned_alloc", [] { return std::aligned_alloc (64, 128); }, releaseWithFree },
-        { "posix_memalign", [] { void* p = nullptr; return posix_memalign (&p, 64, 128) == 0 ? p : nullptr; }, releaseWithFree },
-        { "operator new", [] { return static_cast<void*> (new char[64]); }, [] (void* p) { delete[] static_cast<char*> (p); } },
+        { "malloc", [] { return std::malloc (64); }, releaseWithFree, false },
+        { "calloc", [] { return std::calloc (8, 8); }, releaseWithFree, false },
+        { "realloc", [] { return std::realloc (nullptr, 64); }, releaseWithFree, false },
+        { "aligned_alloc", [] { return std::aligned_alloc (64, 128); }, releaseWithFree, true },
+        { "posix_memalign", [] { void* p = nullptr; return posix_memalign (&p, 64, 128) == 0 ? p : nullptr; }, releaseWithFree, true },
+        { "operator new", [] { return static_cast<void*> (new char[64]); }, [] (void* p) { delete[] static_cast<char*> (p); }, false },
     };
 
     for (const auto& c : cases)
     {
+        if (c.aligned && ! quarmont::testing::countsAlignedAllocations())
+        {
+            std::cout << c.name << ": not counted in this build (see countsAlignedAllocations)\n";
+            continue;
+        }
+
         ScopedAllocationCounter allocations;
         keptBlock = c.allocate();
         ASSERT_NE (keptBlock, nullptr) << c.name;
