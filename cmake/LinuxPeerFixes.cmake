@@ -12,9 +12,9 @@
 #
 # JUCE's display-rate timer, which hands pending repaints to the window, is left as JUCE has it.
 # Slowing it while the window had nothing to show made the first click after a pause reach the
-# screen 80 ms late and a host's change half a second late, for no cost that could be measured:
-# the idle window costs 0.2 to 0.3 % of a core with the timer at the display's rate
-# (bench/quarmont-editor-cpu prints both).
+# screen about 100 ms after the click instead of 20, and a host's change about 520 ms after
+# instead of 40, to save 0.1 to 0.3 % of a core while the window idles (bench/quarmont-editor-cpu
+# prints both).
 #
 # JUCE 7.0.5 and 8.0.12 have the same code. The mended file defines quarmont_linux_peer_mended,
 # which every program linking quarmont_juce must link (the plug-in modules and the host tool).
