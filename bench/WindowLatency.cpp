@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -10,11 +11,11 @@
 #include <vector>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "editor/EditorLayout.h"
 #include "hosting/PluginHost.h"
+#include "support/ScreenPixels.h"
 #include "support/XErrorTolerance.h"
 
 namespace quarmont::bench
@@ -26,8 +27,9 @@ using Clock = std::chrono::steady_clock;
 // How long a change may take before it counts as never shown.
 constexpr auto giveUpAfter = std::chrono::seconds (3);
 
-/** Watches a rectangle of the X screen on a thread and X connection of its own, from the picture
-    it shows when the watch starts until that picture changes, and keeps the moment it did. */
+/** Watches a rectangle of the X screen on a thread of its own, from the picture it shows when the
+    watch starts until that picture changes, and keeps the moment it did. One watch at a time: the
+    screen reader's X connection is used from the watch's thread only. */
 class ScreenChangeWatch
 {
 public:
@@ -56,43 +58,25 @@ public:
     bool couldRead() const noexcept { return readable; }
 
 private:
-    std::vector<unsigned long> grab (Display* display) const
+    std::vector<std::uint32_t> grab() const
     {
-        std::vector<unsigned long> pixels;
-        auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-
-        if (image == nullptr)
-            return pixels;
-
-        pixels.reserve ((size_t) area.getWidth() * (size_t) area.getHeight());
-
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                pixels.push_back (XGetPixel (image, x, y) & 0xffffffu);
-
-        XDestroyImage (image);
-        return pixels;
+        return quarmont::testing::readScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
     }
 
     void run()
     {
-        auto* display = XOpenDisplay (nullptr);
-        const auto baseline = display != nullptr ? grab (display) : std::vector<unsigned long>();
+        const auto baseline = grab();
         readable = ! baseline.empty();
         baselineTaken = true;
 
         while (readable && ! stopping && ! changed)
         {
-            if (grab (display) != baseline)
+            if (grab() != baseline)
             {
                 changeTicks = Clock::now().time_since_epoch().count();
                 changed = true;
             }
         }
-
-        if (display != nullptr)
-            XCloseDisplay (display);
     }
 
     const juce::Rectangle<int> area;

@@ -20,16 +20,22 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" A
 endif()
 set(QUARMONT_PORTABLE_MODULE ${QUARMONT_PORTABLE_MODULE} PARENT_SCOPE)
 
+# The C++ and GCC runtimes linked in statically and kept private to the module (also used by the
+# heap counter's test, for a module made the same way).
+function(quarmont_link_runtime_privately target)
+    if(QUARMONT_PORTABLE_MODULE)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc "LINKER:--exclude-libs,ALL")
+    endif()
+endfunction()
+
 function(quarmont_make_module_portable target)
     if(NOT QUARMONT_PORTABLE_MODULE)
         return()
     endif()
 
+    quarmont_link_runtime_privately(${target})
     set(exports "${PROJECT_SOURCE_DIR}/cmake/PluginExports.map")
-    target_link_options(${target} PRIVATE
-        -static-libstdc++ -static-libgcc
-        "LINKER:--version-script=${exports}"
-        "LINKER:--exclude-libs,ALL")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${exports}")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
     # The static runtime's random_device code would otherwise need glibc 2.36's arc4random.
     target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/source/compat/Arc4random.c")

@@ -12,19 +12,19 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export HOME="$(mktemp -d)"
 trap 'rm -rf "$HOME"' EXIT
 
-# The schemas alone: the specification bundles found in the schema folder, without the plug-ins
+# The schemas alone: the LV2 vocabulary bundles found in the schema folder, without the plug-ins
 # that other packages install beside them (a host's own, say), which are not ours to check. A
-# specification bundle's manifest declares specifications or ontologies and no binary.
+# vocabulary bundle's manifest declares an lv2:Specification or owl:Ontology and no binary.
 only_schemas="$HOME/schemas"
 mkdir "$only_schemas"
-for spec in "$schemas"/*.lv2; do
-    manifest="$spec/manifest.ttl"
+for schema_bundle in "$schemas"/*.lv2; do
+    manifest="$schema_bundle/manifest.ttl"
     [[ -f "$manifest" ]] || continue
     grep -q 'lv2:binary' "$manifest" && continue
     grep -Eq 'lv2:Specification|owl:Ontology' "$manifest" || continue
-    ln -s "$(cd "$spec" && pwd)" "$only_schemas/"
+    ln -s "$(cd "$schema_bundle" && pwd)" "$only_schemas/"
 done
-[[ -e "$only_schemas/core.lv2" ]] || fail "no LV2 core specification among the schemas in $schemas"
+[[ -e "$only_schemas/core.lv2" ]] || fail "no LV2 core schema (core.lv2) among the schemas in $schemas"
 export LV2_PATH="$(cd "$(dirname "$bundle")" && pwd):$only_schemas"
 
 found="$(lv2ls)"
