@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (ctest), in six builds:
-#   release  all tests (GUI tests under a virtual X server), the validators on both bundles
+#   release  all tests (GUI tests under a virtual X server), the validators on the VST3, then a
+#            one-minute soak
 #   nofftw   as on a machine without FFTW: the plug-in, the host tool, the benchmarks and the
 #            engine, processor and hosted plug-in tests, on JUCE's own FFT (objects from ccache)
 #   asan     all tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan     the tests that run several threads, under ThreadSanitizer
 #   fuzz     the libFuzzer targets of the state restore, a minute each
-#   juce8    all tests again, built against JUCE 8: the copy in QUARMONT_JUCE8_DIR, else the one
+#   juce8    all tests again (the validators too), built against JUCE 8: the copy in QUARMONT_JUCE8_DIR, else the one
 #            at ../shared/juce-8.0.12 beside the repository; skipped when there is neither
 # Every stage runs even when an earlier one failed; a table of all of them closes the run, and the
 # exit status is non-zero when any failed.
@@ -22,8 +23,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
-# Two tests at a time: the machines have two cores, and the tests that show windows each keep to
-# a place of their own on the shared X display.
+# Two tests at a time: the machines have two cores, and the tests that read the screen run on an
+# X server of their own, where no other test's window can cover theirs.
 test_jobs="${QUARMONT_TEST_JOBS:-2}"
 
 mkdir -p build
