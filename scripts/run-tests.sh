@@ -19,6 +19,11 @@ scripts/install-deps.sh || exit 1
 # Object files are shared between clones and build folders through ccache.
 export CCACHE_BASEDIR="$PWD"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+
+# The virtual X server the tests share. It must not reset when its last client leaves (Xvfb's
+# default): with tests starting and ending two at a time, a test that connects while the server
+# resets has its connection dropped, and dies of SIGPIPE or cannot open the display.
+shared_x_server=(xvfb-run -a -s -noreset)
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
@@ -63,7 +68,7 @@ run_stage() {
     fi
 
     echo "=== $preset: test"
-    xvfb-run -a ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$test_log"
+    "${shared_x_server[@]}" ctest --preset "$preset" -j "$test_jobs" 2>&1 | tee "$test_log"
     local status=${PIPESTATUS[0]}
 
     # ctest's closing lines: "N% tests passed, F tests failed out of T", then the tests that did
@@ -90,7 +95,7 @@ run_soak() {
     echo "=== soak: one minute (log: build/soak.log)"
     if [[ ! -x "$soak" ]]; then
         record soak "not built" - - - 0
-    elif xvfb-run -a "$soak" --minutes 1 2>&1 | tee build/soak.log; then
+    elif "${shared_x_server[@]}" "$soak" --minutes 1 2>&1 | tee build/soak.log; then
         record soak passed - - - $((SECONDS - started))
     else
         record soak failed - - - $((SECONDS - started))

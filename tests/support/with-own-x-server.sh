@@ -3,10 +3,12 @@
 #   with-own-x-server.sh COMMAND [ARGS...]
 # For programs that read the screen, or whose windows must not lie over those of programs that do,
 # while other tests run beside them on the shared display. The server picks a free display itself
-# and names it once it accepts clients, so tests that start at once never race for one.
+# and names it once it accepts clients, so tests that start at once never race for one; it does not
+# reset between the test's clients (Xvfb resets when its last client leaves, dropping one that
+# connects meanwhile).
 set -uo pipefail
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 server=$!
 cleanup() {
     kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
