@@ -64,7 +64,21 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(quarmont_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
-# What a window's paint costs, mended in JUCE: its Linux windows skip a needless clear before each
-# paint, and its renderer copies an RGB picture into a window's image four pixels at a time.
-include(${CMAKE_CURRENT_LIST_DIR}/LinuxPeerFixes.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/RendererFixes.cmake)
+# What our patches of JUCE call (source/compat/juce_patches), compiled with our warnings.
+target_link_libraries(quarmont_juce PUBLIC quarmont_juce_patch_support)
+
+# Our patches of JUCE (third_party/juce-patches). Two change modules compiled here, for what a
+# window's paint costs: the Linux windows skip a needless clear beneath an opaque component, and
+# the renderer copies an RGB picture into a window's image many pixels at a time.
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchedSources.cmake)
+quarmont_compile_patched_module_file(
+    MODULE juce_gui_basics
+    CANDIDATES native/juce_linux_Windowing.cpp native/juce_Windowing_linux.cpp
+    REQUIRED_BY quarmont_juce
+    WHAT "Linux window painting")
+quarmont_compile_patched_module_file(
+    MODULE juce_graphics
+    INCLUDED_BY juce_graphics.h
+    CANDIDATES native/juce_RenderingHelpers.h
+    REQUIRED_BY quarmont_juce
+    WHAT "software renderer")

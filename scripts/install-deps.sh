@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     lilv-utils sordi lv2-dev
+    patch
 )
 
 missing=()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# JUCE's renderer is mended in the copy of juce_graphics that quarmont_juce compiles
-# (cmake/RendererFixes.cmake); the mended pixel loops are templates of JUCE's RenderingHelpers that
-# only that module's own compile sees. That is sound only while nothing else instantiates any of
-# the RenderingHelpers, or a program could link JUCE's unmended code beside the mended. This fails
-# unless exactly one member of the JUCE library defines RenderingHelpers code and that member is
-# the mended one (it defines quarmont_renderer_mended), and no other object file of the build
-# defines any.
+# JUCE's renderer is patched in the copy of juce_graphics that quarmont_juce compiles (the patch
+# renderer-rgb-into-argb in third_party/juce-patches); the patched pixel loops are templates of
+# JUCE's RenderingHelpers that only that module's own compile sees. That is sound only while
+# nothing else instantiates any of the RenderingHelpers, or a program could link JUCE's unpatched
+# code beside the patched. This fails unless exactly one member of the JUCE library defines
+# RenderingHelpers code and that member is the patched one (it defines
+# quarmont_patch_renderer_rgb_into_argb), and no other object file of the build defines any.
 #
 # renderer-code-only-in-mended-module.sh BUILD_DIR JUCE_LIBRARY
 set -euo pipefail
@@ -18,15 +18,15 @@ members_with() {
 }
 
 renderer_members="$(members_with 'juce::RenderingHelpers::')"
-marker_members="$(members_with ' quarmont_renderer_mended')"
+marker_members="$(members_with ' quarmont_patch_renderer_rgb_into_argb')"
 
 if [ -z "$marker_members" ]; then
-    echo "FAIL: no member of $juce_library defines quarmont_renderer_mended (is the renderer mended?)"
+    echo "FAIL: no member of $juce_library defines quarmont_patch_renderer_rgb_into_argb (is the renderer patched?)"
     exit 1
 fi
 
 if [ "$renderer_members" != "$marker_members" ]; then
-    echo "FAIL: RenderingHelpers code is defined in [${renderer_members//$'\n'/, }] of $juce_library, the mended renderer is [$marker_members]"
+    echo "FAIL: RenderingHelpers code is defined in [${renderer_members//$'\n'/, }] of $juce_library, the patched renderer is [$marker_members]"
     exit 1
 fi
 
@@ -39,7 +39,7 @@ while IFS= read -r -d '' object; do
 done < <(find "$build_dir" -name '*.o' -not -path '*/quarmont_juce.dir/*' -print0)
 
 if [ "${#others[@]}" -gt 0 ]; then
-    echo "FAIL: these objects define JUCE's RenderingHelpers code outside the mended renderer:"
+    echo "FAIL: these objects define JUCE's RenderingHelpers code outside the patched renderer:"
     printf '  %s\n' "${others[@]}"
     exit 1
 fi

@@ -1,7 +1,7 @@
-// The Linux windows the editor is shown in, and JUCE's drawing into them, both mended for cost:
-// the pixels about to be repainted are cleared only beneath a component that is not opaque, since
-// an opaque one paints them all itself (cmake/LinuxPeerFixes.cmake); an RGB picture is copied into
-// a window's ARGB image many pixels at a time (cmake/RendererFixes.cmake). A window that has had
+// The Linux windows the editor is shown in, and JUCE's drawing into them, both patched for cost
+// (third_party/juce-patches): the pixels about to be repainted are cleared only beneath a component
+// that is not opaque, since an opaque one paints them all itself (linux-peer-opaque-clear); an RGB
+// picture is copied into a window's ARGB image many pixels at a time (renderer-rgb-into-argb). A window that has had
 // nothing to show for a while still shows the next repaint.
 
 #include <gtest/gtest.h>

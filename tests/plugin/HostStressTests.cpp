@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P (EachFormat, HostStressEachFormat, ::testing::ValuesIn 
                           quarmont::testing::formatOf);
 
 // The editor of either format, as each host embeds it: VST3's view, or LV2's X11 UI through
-// JUCE's X embedding, whose messages must not outlive it (cmake/XEmbedFixes.cmake).
+// JUCE's X embedding, whose messages must not outlive it (third_party/juce-patches, xembed-queued-resize).
 TEST_P (HostStressEachFormat, EditorOpenedAndClosedWhileAudioRuns)
 {
     auto instance = load();
