@@ -1,8 +1,9 @@
 // The Linux windows the editor is shown in, and JUCE's drawing into them, both patched for cost
 // (third_party/juce-patches): the pixels about to be repainted are cleared only beneath a component
 // that is not opaque, since an opaque one paints them all itself (linux-peer-opaque-clear); an RGB
-// picture is copied into a window's ARGB image many pixels at a time (renderer-rgb-into-argb). A window that has had
-// nothing to show for a while still shows the next repaint.
+// picture is copied into a window's ARGB image many pixels at a time (renderer-rgb-into-argb).
+// A window that has had nothing to show for a while still shows the next repaint within a few
+// display ticks.
 
 #include <gtest/gtest.h>
 
@@ -95,17 +96,42 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (colour); }
 };
 
-TEST (WindowTimer, ARepaintAfterTheWindowHadNothingToShowStillReachesTheScreen)
+/** Display ticks, with no clock: JUCE calls a vblank attachment from the timer that hands a
+    window its pending repaints, at the display's rate. Counted on a window of their own, so that
+    the window under test has no vblank listener, which would keep its timer running. */
+class DisplayTicks
+{
+public:
+    explicit DisplayTicks (juce::Component& window) : attachment (&window, [this] { ++ticks; }) {}
+
+    int count() const noexcept { return ticks; }
+
+private:
+    int ticks = 0;
+    juce::VBlankAttachment attachment;
+};
+
+/** After the window had nothing to show (for a spell of display ticks: a short one, and one long
+    enough that JUCE gives the window's image back), a repaint reaches the screen within a few
+    display ticks: the timer that hands repaints to the window still runs at the display's rate,
+    or is back at it at once. */
+TEST (WindowTimer, ARepaintAfterAnIdleSpellReachesTheScreenWithinAFewDisplayTicks)
 {
     using quarmont::testing::readScreenPixels;
     using quarmont::testing::runMessagesUntil;
 
-    PaintsColour window;
-    window.setOpaque (true);
-    window.setBounds (280, 120, windowSize, windowSize);
     quarmont::testing::tolerateXErrors();
-    window.addToDesktop (0);
-    window.setVisible (true);
+    PaintsColour window, reference;
+
+    for (auto* w : { &window, &reference })
+    {
+        w->setOpaque (true);
+        w->setBounds (w == &window ? 280 : 360, 120, windowSize, windowSize);
+        w->addToDesktop (0);
+        w->setVisible (true);
+    }
+
+    DisplayTicks ticks (reference);
 
     const auto screenAtCentre = [&window]
     {
@@ -115,20 +141,24 @@ TEST (WindowTimer, ARepaintAfterTheWindowHadNothingToShowStillReachesTheScreen)
 
     ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == red; })) << "the first paint never reached the screen";
 
-    // A window with nothing to show gives its image back 3 s after its last paint: a repaint
-    // before and after that must reach the screen. (How soon it shows after an idle spell is
-    // measured by bench/quarmont-editor-cpu.)
-    struct Step { juce::uint32 colour; juce::uint32 quietMs; };
+    // A repaint shows at the window's next tick, and the screen a little after: a few ticks is
+    // the bound, well short of an idle timer's.
+    constexpr int ticksToShow = 5;
+    // JUCE gives the image back 3 s after the last paint: 400 ticks is longer at 100 Hz, the rate
+    // where the display names none (as here), and at any display's rate up to 130 Hz.
+    struct Step { juce::uint32 colour; int idleTicks; };
 
-    for (const auto step : { Step { green, 3500 }, Step { red, 600 }, Step { green, 600 }, Step { red, 0 } })
+    for (const auto step : { Step { green, 400 }, Step { red, 60 }, Step { green, 10 }, Step { red, 0 } })
     {
-        const auto quietUntil = juce::Time::getMillisecondCounter() + step.quietMs;
-        runMessagesUntil ([quietUntil] { return juce::Time::getMillisecondCounter() >= quietUntil; });
+        const auto idleUntil = ticks.count() + step.idleTicks;
+        ASSERT_TRUE (runMessagesUntil ([&] { return ticks.count() >= idleUntil; })) << "the display ticks stopped";
 
         window.colour = juce::Colour (0xff000000 | step.colour);
         window.repaint();
+        const auto asked = ticks.count();
         ASSERT_TRUE (runMessagesUntil ([&] { return screenAtCentre() == step.colour; }))
-            << "a repaint after " << step.quietMs << " ms with nothing to show never reached the screen";
+            << "a repaint after " << step.idleTicks << " idle ticks never reached the screen";
+        EXPECT_LE (ticks.count() - asked, ticksToShow) << "after " << step.idleTicks << " idle ticks";
     }
 }
 
