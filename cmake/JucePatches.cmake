@@ -126,8 +126,11 @@ function(quarmont_apply_juce_patch_series)
             if(EXISTS "${rejects}")
                 file(READ "${rejects}" rejected)
             endif()
+            # Shown as they are: CMake's errors would re-wrap the hunks' lines.
+            string(REPLACE "\r" "" rejected "${rejected}")
+            message(NOTICE "${report}\nRejected hunks of ${name}:\n${rejected}")
             message(FATAL_ERROR "Quarmont: JUCE patch ${name} does not apply to the JUCE at "
-                                "${arg_MODULES_DIR}:\n${report}\nRejected hunks:\n${rejected}")
+                                "${arg_MODULES_DIR} (its report and rejected hunks are above)")
         endif()
 
         # Its markers belong to the file whose added lines define them.

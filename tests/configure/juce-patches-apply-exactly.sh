@@ -48,9 +48,9 @@ if out="$("$cmake" -DMODULES="$modules" -DOUT="$work/broken" -DSERIES="$work/bro
     fail "a series with a broken hunk applied"
 else
     grep -q "JUCE patch $first_patch does not apply" <<<"$(flat "$out")" || fail "the failure does not name $first_patch: $out"
-    grep -q "Rejected hunks:" <<<"$out" && grep -q "@@ -" <<<"$out" || fail "the failure shows no rejected hunk: $out"
+    grep -q "^Rejected hunks of $first_patch:" <<<"$out" && grep -q "^@@ -" <<<"$out" || fail "the failure shows no rejected hunk: $out"
     echo "a broken $first_patch stops the configure:"
-    grep -A12 "does not apply" <<<"$out" | head -20
+    sed -n '/^Rejected hunks/,/^@@/p' <<<"$out"
 fi
 
 # 3. A JUCE version without a series.
