@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/EngineConstants.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 #include "BenchmarkScenarios.h"
@@ -64,6 +65,8 @@ void processorRealTime (benchmark::State& state, bool allBandsActive, float inpu
     // Audio seconds per iteration, turned into audio seconds per CPU second by the rate flag.
     state.counters["realtime_factor"] = benchmark::Counter (blockSize / bench::benchmarkSampleRate,
                                                             benchmark::Counter::kIsIterationInvariantRate);
+    // The frames each block runs, for the summary's cost per frame through the whole processor.
+    state.counters["frames_per_block"] = benchmark::Counter ((double) (numChannels * blockSize / hopSize));
     state.SetLabel ("48 kHz stereo, 512-sample blocks");
     processor.releaseResources();
 }

@@ -36,6 +36,9 @@ void SummaryReporter::ReportRuns (const std::vector<Run>& runs)
         if (known == cpuSecondsPerIteration.end() || perIteration < known->second)
             cpuSecondsPerIteration[name] = perIteration;
 
+        if (const auto counter = run.counters.find ("frames_per_block"); counter != run.counters.end())
+            framesPerIteration[name] = (double) counter->second;
+
         if (const auto counter = run.counters.find ("realtime_factor"); counter != run.counters.end())
             realTimeFactors[name] = std::max (realTimeFactors[name], (double) counter->second);
     }
@@ -81,6 +84,22 @@ void SummaryReporter::Finalize()
 
         if (realPair > 0.0)
             std::printf ("  = %5.2f x r2c + c2r pair", seconds / realPair);
+
+        if (complexPair > 0.0)
+            std::printf ("  = %5.2f x complex pair", seconds / complexPair);
+
+        std::printf ("\n");
+    }
+
+    // A whole block through processBlock, bypass and all, per frame it runs.
+    for (const auto& [name, frames] : framesPerIteration)
+    {
+        const auto seconds = find (name.c_str()) / frames;
+
+        if (seconds <= 0.0)
+            continue;
+
+        std::printf ("  %-40s %8.2f us per frame through processBlock", name.c_str(), seconds * 1.0e6);
 
         if (complexPair > 0.0)
             std::printf ("  = %5.2f x complex pair", seconds / complexPair);

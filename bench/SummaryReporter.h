@@ -10,8 +10,9 @@
 namespace quarmont::bench
 {
 /** The usual console table, followed by the figures that matter side by side: each frame cost as
-    a multiple of FFTW's bare transform pairs (real and complex), the real-time factors with their
-    targets, and the time to start an instance. With repetitions, the best run of each counts. */
+    a multiple of FFTW's bare transform pairs (real and complex), the engine's alone and through
+    the whole processBlock, the real-time factors with their targets, and the time to start an
+    instance. With repetitions, the best run of each counts. */
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -26,6 +27,7 @@ public:
 private:
     std::map<std::string, double> cpuSecondsPerIteration;
     std::map<std::string, double> realTimeFactors;
+    std::map<std::string, double> framesPerIteration;
     InstanceStartup startup;
 };
 } // namespace quarmont::bench
