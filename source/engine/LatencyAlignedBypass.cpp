@@ -41,6 +41,18 @@ void LatencyAlignedBypass::delayInPlace (DelayLine& line, float* samples, int nu
     }
 }
 
+void LatencyAlignedBypass::writeIntoDelay (DelayLine& line, const float* samples, int numSamples) noexcept
+{
+    // What delayInPlace does to the line, without giving the older samples back.
+    for (int done = 0; done < numSamples;)
+    {
+        const auto count = std::min (numSamples - done, latencySamples - line.position);
+        std::copy (samples + done, samples + done + count, line.samples.data() + line.position);
+        line.position = (line.position + count) % latencySamples;
+        done += count;
+    }
+}
+
 void LatencyAlignedBypass::mixProcessedInto (float* dry, int numSamples, bool bypassed) const noexcept
 {
     const auto target = bypassed ? fadeLength : 0;

@@ -38,12 +38,31 @@ public:
 
     /** Processes channels 0 .. numChannels - 1 of a block in place (numChannels at most
         getNumChannels()). processChannel (channel, samples, count) runs the processed path in
-        place on a copy of the input; the result is that, the delayed input, or a mix of the two
-        while a fade towards `bypassed` runs. */
+        place; the result is that, the delayed input, or a mix of the two while a fade towards
+        `bypassed` runs. */
     template <typename ProcessChannel>
     void process (float* const* channels, int numChannels, int numSamples, bool bypassed,
                   ProcessChannel&& processChannel) noexcept
     {
+        // Processed and at rest, the usual case: the delay lines only take the input, and the
+        // processed path runs on the block itself, with no copy through the scratch. In the same
+        // chunks and order as below, so that the processed path sees the same calls either way.
+        if (! bypassed && fadePosition == 0)
+        {
+            for (int start = 0; start < numSamples; start += chunkLength)
+            {
+                const auto count = std::min (chunkLength, numSamples - start);
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    writeIntoDelay (delayLines[(size_t) ch], channels[ch] + start, count);
+                    processChannel (ch, channels[ch] + start, count);
+                }
+            }
+
+            return;
+        }
+
         for (int start = 0; start < numSamples; start += chunkLength)
         {
             const auto count = std::min (chunkLength, numSamples - start);
@@ -71,6 +90,7 @@ private:
     static constexpr int chunkLength = 512;
 
     static void delayInPlace (DelayLine& line, float* samples, int numSamples) noexcept;
+    static void writeIntoDelay (DelayLine& line, const float* samples, int numSamples) noexcept;
     void mixProcessedInto (float* dry, int numSamples, bool bypassed) const noexcept;
     void advanceFade (int numSamples, bool bypassed) noexcept;
 
