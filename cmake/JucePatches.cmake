@@ -74,7 +74,8 @@ endfunction()
 
 # Applies the patches of SERIES_DIR (its file "series") to copies of the files they change, taken
 # from MODULES_DIR, and leaves the results under OUT_DIR (a file that comes out as it was is not
-# touched, so that it is not compiled again). OUT_FILES receives the changed files (relative to the
+# touched, so that it is not compiled again; one that an earlier series changed and this one does
+# not is removed). OUT_FILES receives the changed files (relative to the
 # modules folder), OUT_MARKERS the markers that the patches of each define, as "file|marker".
 # A patch that does not apply exactly stops with patch's report and the rejected hunks.
 function(quarmont_apply_juce_patch_series)
@@ -145,6 +146,18 @@ function(quarmont_apply_juce_patch_series)
         endforeach()
     endforeach()
 
+    # A file an earlier series changed and this one does not is JUCE's own again: its stale copy
+    # goes, so that the build does not compile it.
+    set(manifest "${arg_OUT_DIR}/patched-files.txt")
+    if(EXISTS "${manifest}")
+        file(STRINGS "${manifest}" earlier)
+        foreach(path IN LISTS earlier)
+            if(NOT path IN_LIST files AND NOT IS_SYMLINK "${arg_OUT_DIR}/${path}")
+                file(REMOVE "${arg_OUT_DIR}/${path}")
+            endif()
+        endforeach()
+    endif()
+
     foreach(path IN LISTS files)
         quarmont_unlink_symlinks_on_path("${arg_OUT_DIR}" "${path}")
         get_filename_component(folder "${arg_OUT_DIR}/${path}" DIRECTORY)
@@ -152,6 +165,8 @@ function(quarmont_apply_juce_patch_series)
         file(COPY_FILE "${staging}/${path}" "${arg_OUT_DIR}/${path}" ONLY_IF_DIFFERENT)
     endforeach()
     file(REMOVE_RECURSE "${staging}")
+    list(JOIN files "\n" listed)
+    file(WRITE "${manifest}" "${listed}\n")
 
     set(${arg_OUT_FILES} "${files}" PARENT_SCOPE)
     set(${arg_OUT_MARKERS} "${markers}" PARENT_SCOPE)

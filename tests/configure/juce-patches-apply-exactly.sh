@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Our patch series of JUCE, applied as the configure applies it (cmake/JucePatches.cmake):
-# 1. the series for this build's JUCE applies, changes every file it names and defines markers;
+# 1. the series for this build's JUCE applies, changes every file it names and defines markers,
+#    and a series applied over it later leaves no stale copy of a file it does not change;
 # 2. the same series with one hunk's context changed by one character stops with the patch's name
 #    and the rejected hunk shown;
 # 3. a JUCE version without a series stops, and builds unpatched, loudly, only when asked.
@@ -36,6 +37,23 @@ else
     done
     grep -q '^markers: .*|quarmont_patch_' <<<"$out" || fail "the series defines no link marker: $out"
     echo "applied: $files"
+fi
+
+# 1b. Applied again over the same folder with only its first patch, the files only the others
+# changed are gone (the build would otherwise compile their stale copies).
+mkdir -p "$work/first-only"
+first="$(grep -v '^#' "$series/series" | head -1)"
+cp "$series/$first" "$work/first-only/"
+echo "$first" > "$work/first-only/series"
+if ! out="$("$cmake" -DMODULES="$modules" -DOUT="$work/applied" -DSERIES="$work/first-only" -P "$driver" 2>&1)"; then
+    fail "the first patch alone does not apply: $out"
+else
+    kept="$(sed -n 's/^patched files: //p' <<<"$out" | tr ';' ' ')"
+    for file in $files; do
+        if [[ " $kept " != *" $file "* && -e "$work/applied/$file" ]]; then
+            fail "$file, which only later patches change, was left patched"
+        fi
+    done
 fi
 
 # 2. One hunk that no longer matches JUCE stops it, showing the hunk.
